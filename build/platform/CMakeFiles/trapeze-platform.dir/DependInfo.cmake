@@ -1,0 +1,21 @@
+
+# Consider dependencies only in project.
+set(CMAKE_DEPENDS_IN_PROJECT_ONLY OFF)
+
+# The set of languages for which implicit dependencies are needed:
+set(CMAKE_DEPENDS_LANGUAGES
+  )
+
+# The set of dependency files which are needed:
+set(CMAKE_DEPENDS_DEPENDENCY_FILES
+  "/work/main/platform/mex.cpp" "platform/CMakeFiles/trapeze-platform.dir/mex.cpp.o" "gcc" "platform/CMakeFiles/trapeze-platform.dir/mex.cpp.o.d"
+  "/work/main/platform/mx.cpp" "platform/CMakeFiles/trapeze-platform.dir/mx.cpp.o" "gcc" "platform/CMakeFiles/trapeze-platform.dir/mx.cpp.o.d"
+  "/work/main/platform/simstruc.cpp" "platform/CMakeFiles/trapeze-platform.dir/simstruc.cpp.o" "gcc" "platform/CMakeFiles/trapeze-platform.dir/simstruc.cpp.o.d"
+  )
+
+# Targets to which this target links.
+set(CMAKE_TARGET_LINKED_INFO_FILES
+  )
+
+# Fortran module output directory.
+set(CMAKE_Fortran_TARGET_MODULE_DIR "")

@@ -1,0 +1,24 @@
+/* Trapeze fuzzy core: the error channel. */
+#include "Reporter.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+/* The platform keeps the pointer to an error status, so the text must outlive the call. */
+char messageBuffer[MessageCapacity];
+char textBuffer[MessageCapacity - 64]; /* leaves room for the block name */
+}
+
+void ReportError(const Reporter& reporter, const char* text) {
+  std::snprintf(messageBuffer, sizeof messageBuffer, "[%s] : %s\n", reporter.deliverable, text);
+  reporter.deliver(reporter.context, messageBuffer);
+}
+
+void ReportFormatted(const Reporter& reporter, const char* format, ...) {
+  va_list values;
+  va_start(values, format);
+  std::vsnprintf(textBuffer, sizeof textBuffer, format, values);
+  va_end(values);
+  ReportError(reporter, textBuffer);
+}

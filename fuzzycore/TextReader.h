@@ -1,0 +1,38 @@
+/* Trapeze fuzzy core: formatted reading of the data files, token by token.
+ * Numbers are read as the C formats "%d" and "%lf" read them; names are read whole, however
+ * long, and stored only up to their slot, so no token can overrun a buffer. */
+#pragma once
+#include <cstddef>
+#include <cstdio>
+
+/* Longest name a slot holds, and the slot with its terminating zero. */
+constexpr int MaxNameLength = 32;
+constexpr int NameSlotSize = 33;
+
+/* Largest count a file header may announce: its port widths must still fit an int. */
+constexpr int MaxHeaderCount = 1 << 24;
+
+/* Skips blanks, tabs and line breaks, as a blank or "\n" in a format does. */
+void SkipWhiteSpace(FILE* file);
+
+/* Reads one integer as "%d\n"; true when one value was converted. */
+bool ScanInteger(FILE* file, int* value);
+
+/* Reads one number as "%lf"; true when one value was converted. */
+bool ScanNumber(FILE* file, double* value);
+
+/* A name token as "%s" reads it: its first characters, zero-terminated, and its full length. */
+struct NameToken {
+  char text[NameSlotSize];
+  size_t length;
+};
+
+/* Reads one token of non-white-space characters; false at the end of the file. */
+bool ScanName(FILE* file, NameToken* token);
+
+/* Reads a record as "%s%lf%lf...\n" with `count` numbers; returns the number of fields
+ * converted, the name counting as the first. */
+int ScanNamedRecord(FILE* file, NameToken* name, double* numbers, int count);
+
+/* True when nothing but white space is left in the file. */
+bool AtEndOfFile(FILE* file);

@@ -1,0 +1,62 @@
+/* Trapeze platform stand-in, host side: what the trapeze host and the tests see of the
+ * platform's inside. Blocks and commands never include this header. */
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sfunction.h"
+
+struct mxArray_tag {
+  enum Kind { Double, Char, Registration } kind = Double;
+  size_t rows = 0;
+  size_t columns = 0;
+  std::vector<double> values;         /* column-major, rows x columns */
+  std::string text;                   /* a char row */
+  SFunctionMethods* methods = nullptr; /* a registration request */
+};
+
+struct InputPortData {
+  int_T width = 0;
+  int_T directFeedThrough = 0;
+  std::vector<const real_T*> signals; /* one pointer per element, set by the host */
+};
+
+struct OutputPortData {
+  int_T width = 0;
+  std::vector<real_T> buffer; /* keeps its values between steps */
+};
+
+struct SimStruct_tag {
+  std::string name;
+  SimStruct* root = nullptr; /* the model's root; the block itself when it is its own root */
+  std::vector<const mxArray*> parameters;
+  int_T declaredParameterCount = 0;
+  bool inputPortsDeclared = false;
+  bool outputPortsDeclared = false;
+  std::vector<InputPortData> inputs;
+  std::vector<OutputPortData> outputs;
+  int_T sampleTimeCount = 0;
+  std::vector<real_T> sampleTimes;
+  std::vector<real_T> offsetTimes;
+  int_T rworkCount = 0, iworkCount = 0, pworkCount = 0;
+  std::vector<real_T> rwork;
+  std::vector<int_T> iwork;
+  std::vector<void*> pwork;
+  uint_T options = 0;
+  real_T time = 0.0;
+  void* userData = nullptr;
+  const char* errorStatus = nullptr;
+};
+
+/* Raised by mexErrMsgTxt; the host catches it at the call of a command. */
+struct MexError {
+  std::string message;
+};
+
+/* A MATLAB function that the stand-in provides natively to mexCallMATLAB. */
+using MatlabFunction = std::function<int(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[])>;
+void RegisterMatlabFunction(const std::string& name, MatlabFunction function);
+
+/* Allocates the work vectors that sizing declared; called once before mdlStart. */
+void AllocateWorkVectors(SimStruct* S);

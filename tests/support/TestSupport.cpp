@@ -1,0 +1,101 @@
+/* Trapeze tests: shared support. */
+#include "TestSupport.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+static void record(void* context, const char* message) {
+  static_cast<RecordingReporter*>(context)->messages.push_back(message);
+}
+
+RecordingReporter::RecordingReporter(const char* deliverable) : reporter{deliverable, record, this} {}
+
+TempDir::TempDir() {
+  char pattern[] = "/tmp/trapeze-test-XXXXXX";
+  path = mkdtemp(pattern);
+}
+
+TempDir::~TempDir() { std::filesystem::remove_all(path); }
+
+std::string TempDir::write(const std::string& name, const std::string& contents) const {
+  std::string full = file(name);
+  std::ofstream(full, std::ios::binary) << contents;
+  return full;
+}
+
+FILE* OpenText(const std::string& contents) {
+  FILE* file = std::tmpfile();
+  std::fwrite(contents.data(), 1, contents.size(), file);
+  std::rewind(file);
+  return file;
+}
+
+static std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+HostResult RunHost(const std::vector<std::string>& arguments) {
+  TempDir capture;
+  std::string outPath = capture.file("out"), errPath = capture.file("err");
+  std::vector<std::string> words = {TRAPEZE_HOST, "--path", TRAPEZE_DELIVERABLES};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid;
+  HostResult result;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  result.out = slurp(outPath);
+  result.err = slurp(errPath);
+  return result;
+}
+
+HostResult RunModel(const TempDir& dir, const std::string& model,
+                    const std::vector<std::string>& extra) {
+  std::vector<std::string> arguments = {"run", dir.write("model.json", model)};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  return RunHost(arguments);
+}
+
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> cells;
+    std::istringstream fields(line);
+    for (std::string cell; std::getline(fields, cell, ',');) cells.push_back(cell);
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+int CountOpenFiles() {
+  int count = 0;
+  for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+std::string SourcePath(const std::string& relative) { return std::string(TRAPEZE_SOURCE) + "/" + relative; }

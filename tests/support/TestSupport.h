@@ -1,0 +1,54 @@
+/* Trapeze tests: what the test programs share: a reporter that keeps what it is told,
+ * temporary data files, and runs of the trapeze host. */
+#pragma once
+#include <string>
+#include <vector>
+
+#include "Reporter.h"
+
+/* A reporter for core tests; every message delivered lands in `messages`. */
+struct RecordingReporter {
+  std::vector<std::string> messages;
+  Reporter reporter;
+  explicit RecordingReporter(const char* deliverable = "Test");
+  RecordingReporter(const RecordingReporter&) = delete;
+  std::string last() const { return messages.empty() ? std::string() : messages.back(); }
+};
+
+/* A file in a fresh temporary folder, removed with the folder when the object goes. */
+struct TempDir {
+  std::string path;
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  /* Writes `contents` to `name` in the folder; returns the full path. */
+  std::string write(const std::string& name, const std::string& contents) const;
+  std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+/* Opens a temporary file holding `contents`, positioned at its first byte. */
+FILE* OpenText(const std::string& contents);
+
+/* Result of one run of the trapeze host. */
+struct HostResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+/* Runs the trapeze host with the given arguments (no shell); TRAPEZE_HOST and
+ * TRAPEZE_DELIVERABLES are set by the build. */
+HostResult RunHost(const std::vector<std::string>& arguments);
+
+/* Writes `model` (JSON text) as model.json into `dir` and runs it; extra arguments follow. */
+HostResult RunModel(const TempDir& dir, const std::string& model,
+                    const std::vector<std::string>& extra = {});
+
+/* Splits the CSV the host prints into rows of cells. */
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text);
+
+/* Number of open file descriptors of this process. */
+int CountOpenFiles();
+
+/* Path of a file in the repository. */
+std::string SourcePath(const std::string& relative);

@@ -1,0 +1,69 @@
+/* trapeze host: finding and loading deliverables. */
+#include "Deliverables.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include "standin.h"
+
+/* A deliverable name is a plain identifier: it must never reach outside the folders. */
+static bool isDeliverableName(const std::string& name) {
+  if (name.empty()) return false;
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  return true;
+}
+
+static void applyAllocationFailure(const DeliverableShelf& shelf, const Deliverable& deliverable) {
+  auto failure = shelf.allocationFailures.find(deliverable.name);
+  if (failure == shelf.allocationFailures.end()) return;
+  auto fail = reinterpret_cast<void (*)(long)>(dlsym(deliverable.handle, "TrapezeFailAllocationAfter"));
+  if (fail != nullptr) fail(failure->second);
+}
+
+const Deliverable* LoadDeliverable(DeliverableShelf& shelf, const std::string& name, std::string& error) {
+  auto known = shelf.loaded.find(name);
+  if (known != shelf.loaded.end()) return &known->second;
+  if (!isDeliverableName(name)) {
+    error = "'" + name + "' is not a deliverable name";
+    return nullptr;
+  }
+  for (const std::string& folder : shelf.folders) {
+    std::string path = folder + "/" + name + ".so";
+    if (access(path.c_str(), R_OK) != 0) continue;
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      error = std::string("cannot load ") + path + ": " + dlerror();
+      return nullptr;
+    }
+    auto entry = reinterpret_cast<MexFunction>(dlsym(handle, "mexFunction"));
+    if (entry == nullptr) {
+      dlclose(handle);
+      error = path + " has no mexFunction";
+      return nullptr;
+    }
+    Deliverable& deliverable = shelf.loaded[name] = Deliverable{name, handle, entry};
+    applyAllocationFailure(shelf, deliverable);
+    return &deliverable;
+  }
+  error = "no deliverable '" + name + "' in the deliverable folders";
+  return nullptr;
+}
+
+bool RegisterBlockMethods(const Deliverable& deliverable, SFunctionMethods& methods) {
+  mxArray* request = mxCreateRegistrationRequest(&methods);
+  const mxArray* arguments[] = {request};
+  bool registered = true;
+  try {
+    deliverable.entry(0, nullptr, 1, arguments);
+  } catch (const MexError&) {
+    registered = false; /* a command, not a block */
+  }
+  mxDestroyArray(request);
+  return registered && methods.initializeSizes != nullptr;
+}
+
+void UnloadDeliverables(DeliverableShelf& shelf) {
+  for (auto& [name, deliverable] : shelf.loaded) dlclose(deliverable.handle);
+  shelf.loaded.clear();
+}

@@ -1,0 +1,251 @@
+/* trapeze host: the model file. */
+#include "ModelFile.h"
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+
+using nlohmann::json;
+
+namespace {
+
+struct Failure {
+  std::string& error;
+  bool fail(const std::string& place, const std::string& what) {
+    error = place + ": " + what;
+    return false;
+  }
+};
+
+bool readParameter(const json& value, mxArray*& parameter) {
+  if (value.is_string()) {
+    parameter = mxCreateString(value.get<std::string>().c_str());
+    return true;
+  }
+  if (value.is_number()) {
+    parameter = mxCreateDoubleScalar(value.get<double>());
+    return true;
+  }
+  if (!value.is_array()) return false;
+  for (const json& element : value)
+    if (!element.is_number()) return false;
+  parameter = mxCreateDoubleMatrix(1, value.size(), mxREAL);
+  for (size_t i = 0; i < value.size(); ++i) mxGetPr(parameter)[i] = value[i].get<double>();
+  return true;
+}
+
+bool readParameters(const json& list, std::vector<mxArray*>& parameters, Failure& failure,
+                    const std::string& place) {
+  if (!list.is_array()) return failure.fail(place, "parameters must be a list");
+  for (size_t i = 0; i < list.size(); ++i) {
+    mxArray* parameter = nullptr;
+    if (!readParameter(list[i], parameter))
+      return failure.fail(place + ": parameter " + std::to_string(i + 1),
+                          "a parameter is a string, a number or a list of numbers");
+    parameters.push_back(parameter);
+  }
+  return true;
+}
+
+/* A number or a list of numbers, as a vector of at least one element. */
+bool readVector(const json& value, std::vector<double>& vector) {
+  if (value.is_number()) {
+    vector = {value.get<double>()};
+    return true;
+  }
+  if (!value.is_array() || value.empty()) return false;
+  for (const json& element : value) {
+    if (!element.is_number()) return false;
+    vector.push_back(element.get<double>());
+  }
+  return true;
+}
+
+bool readSource(const json& value, BlockSpec& block, Failure& failure) {
+  if (!value.is_array() || value.empty())
+    return failure.fail(block.place, "a source is a non-empty list of values or of vectors");
+  for (const json& step : value) {
+    std::vector<double> vector;
+    if (!readVector(step, vector))
+      return failure.fail(block.place, "a source step is a number or a list of numbers");
+    if (!block.values.empty() && vector.size() != block.values[0].size())
+      return failure.fail(block.place, "every step of a source has the same width");
+    block.values.push_back(vector);
+  }
+  return true;
+}
+
+bool readSigns(const json& value, BlockSpec& block, Failure& failure) {
+  if (!value.is_string() || value.get<std::string>().empty())
+    return failure.fail(block.place, "a sum is a text of one sign per input, such as \"+-\"");
+  block.signs = value.get<std::string>();
+  for (char sign : block.signs)
+    if (sign != '+' && sign != '-') return failure.fail(block.place, "a sum's signs are '+' and '-'");
+  return true;
+}
+
+bool readKind(const json& object, BlockSpec& block, Failure& failure) {
+  static const std::set<std::string> kinds = {"sfunction", "source", "constant", "gain", "sum", "delay"};
+  int found = 0;
+  for (auto& [key, value] : object.items()) {
+    if (key == "name" || key == "parameters") continue;
+    if (!kinds.count(key)) return failure.fail(block.place, "unknown key \"" + key + "\"");
+    ++found;
+  }
+  if (found != 1)
+    return failure.fail(block.place, "a block has exactly one of sfunction, source, constant, gain, sum, delay");
+  if (object.contains("parameters") && !object.contains("sfunction"))
+    return failure.fail(block.place, "only an sfunction block has parameters");
+  if (object.contains("sfunction")) {
+    block.kind = BlockKind::SFunction;
+    if (!object["sfunction"].is_string()) return failure.fail(block.place, "sfunction names a deliverable");
+    block.sfunction = object["sfunction"].get<std::string>();
+    return !object.contains("parameters") ||
+           readParameters(object["parameters"], block.parameters, failure, block.place);
+  }
+  if (object.contains("source")) {
+    block.kind = BlockKind::Source;
+    return readSource(object["source"], block, failure);
+  }
+  if (object.contains("sum")) {
+    block.kind = BlockKind::Sum;
+    return readSigns(object["sum"], block, failure);
+  }
+  if (object.contains("gain")) {
+    block.kind = BlockKind::Gain;
+    if (!object["gain"].is_number()) return failure.fail(block.place, "a gain is a number");
+    block.gain = object["gain"].get<double>();
+    return true;
+  }
+  const char* key = object.contains("constant") ? "constant" : "delay";
+  block.kind = object.contains("constant") ? BlockKind::Constant : BlockKind::Delay;
+  block.values.emplace_back();
+  if (!readVector(object[key], block.values[0]))
+    return failure.fail(block.place, std::string("a ") + key + " is a number or a list of numbers");
+  return true;
+}
+
+bool readBlocks(const json& list, ModelSpec& model, Failure& failure) {
+  if (!list.is_array()) return failure.fail("blocks", "must be a list");
+  for (size_t i = 0; i < list.size(); ++i) {
+    BlockSpec block;
+    block.place = "blocks[" + std::to_string(i) + "]";
+    const json& object = list[i];
+    if (!object.is_object()) return failure.fail(block.place, "a block is an object");
+    if (!object.contains("name") || !object["name"].is_string() || object["name"].get<std::string>().empty())
+      return failure.fail(block.place, "a block needs a name");
+    block.name = object["name"].get<std::string>();
+    block.place += " \"" + block.name + "\"";
+    if (block.name.find(':') != std::string::npos) return failure.fail(block.place, "a name holds no ':'");
+    if (FindBlock(model, block.name) >= 0) return failure.fail(block.place, "a second block of that name");
+    bool read = readKind(object, block, failure);
+    model.blocks.push_back(block); /* kept even when refused, so its parameters are released */
+    if (!read) return false;
+  }
+  return true;
+}
+
+bool readPortRef(const json& value, const ModelSpec& model, PortRef& ref, Failure& failure,
+                 const std::string& place) {
+  if (!value.is_string()) return failure.fail(place, "a port is written \"block\" or \"block:N\"");
+  ref.text = value.get<std::string>();
+  size_t colon = ref.text.find(':');
+  ref.block = ref.text.substr(0, colon);
+  if (colon != std::string::npos) {
+    std::string number = ref.text.substr(colon + 1);
+    if (number.empty() || number.size() > 4 || number.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(number) < 1)
+      return failure.fail(place, "bad port \"" + ref.text + "\"");
+    ref.port = std::stoi(number);
+  }
+  if (FindBlock(model, ref.block) < 0) return failure.fail(place, "no block \"" + ref.block + "\"");
+  return true;
+}
+
+bool readLines(const json& list, ModelSpec& model, Failure& failure) {
+  if (!list.is_array()) return failure.fail("lines", "must be a list");
+  for (size_t i = 0; i < list.size(); ++i) {
+    LineSpec line;
+    line.place = "lines[" + std::to_string(i) + "]";
+    if (!list[i].is_array() || list[i].size() != 2)
+      return failure.fail(line.place, "a line is [\"from\", \"to\"]");
+    if (!readPortRef(list[i][0], model, line.from, failure, line.place) ||
+        !readPortRef(list[i][1], model, line.to, failure, line.place))
+      return false;
+    model.lines.push_back(line);
+  }
+  return true;
+}
+
+bool readRecord(const json& list, ModelSpec& model, Failure& failure) {
+  if (!list.is_array()) return failure.fail("record", "must be a list");
+  for (size_t i = 0; i < list.size(); ++i) {
+    PortRef ref;
+    if (!readPortRef(list[i], model, ref, failure, "record[" + std::to_string(i) + "]")) return false;
+    model.record.push_back(ref);
+  }
+  return true;
+}
+
+bool readModel(const json& document, ModelSpec& model, Failure& failure) {
+  if (!document.is_object()) return failure.fail("model", "must be a JSON object");
+  static const std::set<std::string> keys = {"description", "steps", "sample_time", "blocks", "lines", "record"};
+  for (auto& [key, value] : document.items())
+    if (!keys.count(key)) return failure.fail(key, "unknown key");
+  if (!document.contains("steps") || !document["steps"].is_number_integer() || document["steps"].get<long>() < 0)
+    return failure.fail("steps", "a whole number of steps, 0 or more");
+  model.steps = document["steps"].get<long>();
+  if (document.contains("sample_time")) {
+    if (!document["sample_time"].is_number() || !(document["sample_time"].get<double>() > 0))
+      return failure.fail("sample_time", "a positive number");
+    model.sampleTime = document["sample_time"].get<double>();
+  }
+  if (!document.contains("blocks")) return failure.fail("blocks", "missing");
+  return readBlocks(document["blocks"], model, failure) &&
+         readLines(document.value("lines", json::array()), model, failure) &&
+         readRecord(document.value("record", json::array()), model, failure);
+}
+
+} // namespace
+
+bool ReadModelFile(const std::string& path, ModelSpec& model, std::string& error) {
+  model.file = path;
+  model.folder = std::filesystem::absolute(path).parent_path().string();
+  std::ifstream in(path);
+  if (!in) {
+    error = path + ": cannot be opened";
+    return false;
+  }
+  json document = json::parse(in, nullptr, false);
+  if (document.is_discarded()) {
+    error = path + ": not valid JSON";
+    return false;
+  }
+  Failure failure{error};
+  if (readModel(document, model, failure)) return true;
+  error = path + ": " + error;
+  return false;
+}
+
+bool ReadParameterList(const std::string& text, std::vector<mxArray*>& parameters, std::string& error) {
+  json list = json::parse(text, nullptr, false);
+  if (list.is_discarded()) {
+    error = "the arguments are not valid JSON";
+    return false;
+  }
+  Failure failure{error};
+  return readParameters(list, parameters, failure, "arguments");
+}
+
+void ReleaseModel(ModelSpec& model) {
+  for (BlockSpec& block : model.blocks)
+    for (mxArray* parameter : block.parameters) mxDestroyArray(parameter);
+  model.blocks.clear();
+}
+
+int FindBlock(const ModelSpec& model, const std::string& name) {
+  for (size_t i = 0; i < model.blocks.size(); ++i)
+    if (model.blocks[i].name == name) return int(i);
+  return -1;
+}

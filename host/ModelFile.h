@@ -1,0 +1,54 @@
+/* trapeze host: the model file, read and checked at the door. Everything a run needs is
+ * here once ReadModelFile succeeds; what only sizing can tell is checked by the simulation. */
+#pragma once
+#include <string>
+#include <vector>
+
+#include "matrix.h"
+
+struct PortRef {
+  std::string block;
+  int port = 1; /* numbered from 1, as in the platform's diagrams */
+  std::string text; /* as written: "block" or "block:N" */
+};
+
+enum class BlockKind { SFunction, Source, Constant, Gain, Sum, Delay };
+
+struct BlockSpec {
+  std::string name;
+  std::string place;                       /* where it stands in the file, for messages */
+  BlockKind kind = BlockKind::SFunction;
+  std::string sfunction;                   /* the deliverable of an S-function block */
+  std::vector<mxArray*> parameters;        /* its dialog parameters, owned by the model */
+  std::vector<std::vector<double>> values; /* source: one vector per step; constant, delay: one */
+  double gain = 1.0;
+  std::string signs;                       /* sum: one '+' or '-' per input */
+};
+
+struct LineSpec {
+  PortRef from;
+  PortRef to;
+  std::string place;
+};
+
+struct ModelSpec {
+  std::string file;   /* as named on the command line */
+  std::string folder; /* where relative data-file names are resolved */
+  long steps = 0;
+  double sampleTime = 1.0;
+  std::vector<BlockSpec> blocks;
+  std::vector<LineSpec> lines;
+  std::vector<PortRef> record;
+};
+
+/* Reads and checks a model file; false with a message naming the place. */
+bool ReadModelFile(const std::string& path, ModelSpec& model, std::string& error);
+
+/* Turns a JSON parameter list text into dialog parameters; false with a message. */
+bool ReadParameterList(const std::string& text, std::vector<mxArray*>& parameters, std::string& error);
+
+/* Releases the dialog parameters the model owns. */
+void ReleaseModel(ModelSpec& model);
+
+/* Finds a block by name; -1 when there is none. */
+int FindBlock(const ModelSpec& model, const std::string& name);

@@ -1,0 +1,378 @@
+/* trapeze host: one run of a model. */
+#include "Simulation.h"
+
+#include <charconv>
+#include <filesystem>
+#include <map>
+#include <queue>
+
+#include "standin.h"
+
+namespace {
+
+/* Widest port the host gives a buffer: larger widths are taken for a corrupt count. */
+constexpr int MaxPortWidth = 1 << 24;
+
+struct Node {
+  BlockSpec* spec = nullptr;
+  SimStruct S;
+  SFunctionMethods methods{};
+  bool sized = false;
+  long stepsRun = 0;
+};
+
+struct Run {
+  ModelSpec& model;
+  DeliverableShelf& shelf;
+  FILE* out;
+  SimStruct root;
+  std::vector<Node> nodes;
+  std::vector<int> order; /* file order until sorted */
+  bool sorted = false;
+};
+
+void say(const std::string& text) { std::fprintf(stderr, "trapeze: %s\n", text.c_str()); }
+
+ExitCode modelError(const Run& run, const std::string& text) {
+  say(run.model.file + ": " + text);
+  return ExitModelError;
+}
+
+/* Calls one method of a block; false once the block's error status is set or it raised. */
+template <class Method, class... Arguments>
+bool callBlock(Node& node, Method method, Arguments... arguments) {
+  try {
+    method(&node.S, arguments...);
+  } catch (const MexError& error) {
+    std::fprintf(stderr, "%s\n", error.message.c_str());
+    return false;
+  }
+  if (node.S.errorStatus == nullptr) return true;
+  std::fputs(node.S.errorStatus, stderr);
+  return false;
+}
+
+bool isSFunction(const Node& node) { return node.spec->kind == BlockKind::SFunction; }
+
+void declareBuiltinPorts(Node& node) {
+  const BlockSpec& spec = *node.spec;
+  SimStruct* S = &node.S;
+  int inputs = spec.kind == BlockKind::Sum ? int(spec.signs.size())
+               : spec.kind == BlockKind::Gain || spec.kind == BlockKind::Delay ? 1 : 0;
+  ssSetNumInputPorts(S, inputs);
+  for (int port = 0; port < inputs; ++port) {
+    ssSetInputPortWidth(S, port, DYNAMICALLY_SIZED);
+    ssSetInputPortDirectFeedThrough(S, port, spec.kind == BlockKind::Delay ? 0 : 1);
+  }
+  ssSetNumOutputPorts(S, 1);
+  bool fixed = spec.kind == BlockKind::Source || spec.kind == BlockKind::Constant || spec.kind == BlockKind::Delay;
+  ssSetOutputPortWidth(S, 0, fixed ? int(spec.values[0].size()) : DYNAMICALLY_SIZED);
+}
+
+ExitCode loadBlocks(Run& run) {
+  run.nodes.resize(run.model.blocks.size());
+  for (size_t i = 0; i < run.nodes.size(); ++i) {
+    Node& node = run.nodes[i];
+    node.spec = &run.model.blocks[i];
+    node.S.name = node.spec->name;
+    node.S.root = &run.root;
+    node.S.parameters.assign(node.spec->parameters.begin(), node.spec->parameters.end());
+    run.order.push_back(int(i));
+    if (!isSFunction(node)) continue;
+    std::string error;
+    const Deliverable* deliverable = LoadDeliverable(run.shelf, node.spec->sfunction, error);
+    if (deliverable == nullptr) return modelError(run, node.spec->place + ": " + error);
+    if (!RegisterBlockMethods(*deliverable, node.methods))
+      return modelError(run, node.spec->place + ": " + node.spec->sfunction + " is not a block");
+  }
+  return ExitSuccess;
+}
+
+bool checkDeclaredWidths(Run& run, Node& node, std::string& error) {
+  for (auto* ports : {&node.S.inputs})
+    for (size_t p = 0; p < ports->size(); ++p)
+      if ((*ports)[p].width < DYNAMICALLY_SIZED || (*ports)[p].width > MaxPortWidth)
+        error = node.spec->place + ": input " + std::to_string(p + 1) + " declares width " +
+                std::to_string((*ports)[p].width);
+  for (size_t p = 0; p < node.S.outputs.size(); ++p)
+    if (node.S.outputs[p].width < DYNAMICALLY_SIZED || node.S.outputs[p].width > MaxPortWidth)
+      error = node.spec->place + ": output " + std::to_string(p + 1) + " declares width " +
+              std::to_string(node.S.outputs[p].width);
+  (void)run;
+  return error.empty();
+}
+
+ExitCode sizeBlocks(Run& run) {
+  for (Node& node : run.nodes) {
+    if (!isSFunction(node)) {
+      declareBuiltinPorts(node);
+      continue;
+    }
+    node.sized = true;
+    if (!callBlock(node, node.methods.initializeSizes)) return ExitBlockError;
+    if (node.S.declaredParameterCount != ssGetSFcnParamsCount(&node.S)) {
+      say(node.spec->place + ": " + node.spec->sfunction + " takes " +
+          std::to_string(node.S.declaredParameterCount) + " parameter(s), " +
+          std::to_string(ssGetSFcnParamsCount(&node.S)) + " given");
+      return ExitBlockError;
+    }
+    std::string error;
+    if (!checkDeclaredWidths(run, node, error)) return modelError(run, error);
+  }
+  return ExitSuccess;
+}
+
+OutputPortData* outputOf(Run& run, const PortRef& ref) {
+  Node& node = run.nodes[FindBlock(run.model, ref.block)];
+  return ref.port <= int(node.S.outputs.size()) ? &node.S.outputs[ref.port - 1] : nullptr;
+}
+
+ExitCode checkPorts(Run& run) {
+  std::map<std::pair<int, int>, std::string> fed;
+  for (const LineSpec& line : run.model.lines) {
+    if (outputOf(run, line.from) == nullptr)
+      return modelError(run, line.place + ": \"" + line.from.block + "\" has no output " + std::to_string(line.from.port));
+    int consumer = FindBlock(run.model, line.to.block);
+    if (line.to.port > int(run.nodes[consumer].S.inputs.size()))
+      return modelError(run, line.place + ": \"" + line.to.block + "\" has no input " + std::to_string(line.to.port));
+    if (!fed.emplace(std::make_pair(consumer, line.to.port), line.place).second)
+      return modelError(run, line.place + ": input \"" + line.to.text + "\" is fed twice");
+  }
+  for (size_t i = 0; i < run.nodes.size(); ++i)
+    for (size_t p = 1; p <= run.nodes[i].S.inputs.size(); ++p)
+      if (!fed.count({int(i), int(p)}))
+        return modelError(run, run.nodes[i].spec->place + ": input " + std::to_string(p) + " is not fed");
+  for (size_t i = 0; i < run.model.record.size(); ++i)
+    if (outputOf(run, run.model.record[i]) == nullptr)
+      return modelError(run, "record[" + std::to_string(i) + "]: \"" + run.model.record[i].block +
+                                 "\" has no output " + std::to_string(run.model.record[i].port));
+  return ExitSuccess;
+}
+
+/* Proposes a settled width to a dynamically sized input; false on a block error. */
+bool proposeInputWidth(Node& node, int port, int width) {
+  if (isSFunction(node) && node.methods.setInputPortWidth != nullptr)
+    return callBlock(node, node.methods.setInputPortWidth, port, width);
+  node.S.inputs[port].width = width;
+  return true;
+}
+
+/* A gain, sum or delay: its output follows its inputs once they are all known. */
+bool settleBuiltinOutput(Node& node) {
+  if (isSFunction(node) || node.S.outputs[0].width != DYNAMICALLY_SIZED) return false;
+  for (const InputPortData& input : node.S.inputs)
+    if (input.width == DYNAMICALLY_SIZED) return false;
+  node.S.outputs[0].width = node.S.inputs.empty() ? 1 : node.S.inputs[0].width;
+  return true;
+}
+
+ExitCode settleWidths(Run& run) {
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const LineSpec& line : run.model.lines) {
+      int width = outputOf(run, line.from)->width;
+      Node& consumer = run.nodes[FindBlock(run.model, line.to.block)];
+      if (width == DYNAMICALLY_SIZED || consumer.S.inputs[line.to.port - 1].width != DYNAMICALLY_SIZED) continue;
+      if (!proposeInputWidth(consumer, line.to.port - 1, width)) return ExitBlockError;
+      changed = true;
+    }
+    for (Node& node : run.nodes) changed = settleBuiltinOutput(node) || changed;
+  }
+  for (const LineSpec& line : run.model.lines) {
+    int from = outputOf(run, line.from)->width;
+    int to = run.nodes[FindBlock(run.model, line.to.block)].S.inputs[line.to.port - 1].width;
+    if (from == DYNAMICALLY_SIZED) return modelError(run, line.place + ": the width of \"" + line.from.text + "\" cannot be settled");
+    if (from != to)
+      return modelError(run, line.place + ": width mismatch: \"" + line.from.text + "\" gives " +
+                                 std::to_string(from) + ", \"" + line.to.text + "\" takes " + std::to_string(to));
+  }
+  for (Node& node : run.nodes)
+    if (node.spec->kind == BlockKind::Sum)
+      for (const InputPortData& input : node.S.inputs)
+        if (input.width != node.S.outputs[0].width)
+          return modelError(run, node.spec->place + ": the inputs of a sum have one width");
+  return ExitSuccess;
+}
+
+/* Orders the blocks so that each runs after the producers of its direct-feed-through inputs. */
+ExitCode sortBlocks(Run& run) {
+  size_t count = run.nodes.size();
+  std::vector<std::vector<int>> consumers(count);
+  std::vector<int> waiting(count, 0);
+  for (const LineSpec& line : run.model.lines) {
+    int producer = FindBlock(run.model, line.from.block), consumer = FindBlock(run.model, line.to.block);
+    if (!run.nodes[consumer].S.inputs[line.to.port - 1].directFeedThrough) continue;
+    consumers[producer].push_back(consumer);
+    ++waiting[consumer];
+  }
+  std::priority_queue<int, std::vector<int>, std::greater<int>> ready; /* file order among the ready */
+  for (size_t i = 0; i < count; ++i)
+    if (waiting[i] == 0) ready.push(int(i));
+  std::vector<int> order;
+  while (!ready.empty()) {
+    int next = ready.top();
+    ready.pop();
+    order.push_back(next);
+    for (int consumer : consumers[next])
+      if (--waiting[consumer] == 0) ready.push(consumer);
+  }
+  if (order.size() != count) {
+    std::string loop;
+    for (size_t i = 0; i < count; ++i)
+      if (waiting[i] > 0) loop += (loop.empty() ? "\"" : ", \"") + run.nodes[i].spec->name + "\"";
+    return modelError(run, "algebraic loop through " + loop + " (a delay breaks a loop)");
+  }
+  run.order = order;
+  run.sorted = true;
+  return ExitSuccess;
+}
+
+void wireBuffers(Run& run) {
+  for (Node& node : run.nodes)
+    for (OutputPortData& output : node.S.outputs) output.buffer.assign(output.width, 0.0);
+  for (const LineSpec& line : run.model.lines) {
+    OutputPortData* output = outputOf(run, line.from);
+    InputPortData& input = run.nodes[FindBlock(run.model, line.to.block)].S.inputs[line.to.port - 1];
+    input.signals.clear();
+    for (double& element : output->buffer) input.signals.push_back(&element);
+  }
+  for (Node& node : run.nodes)
+    if (node.spec->kind == BlockKind::Delay)
+      for (int i = 0; i < node.S.outputs[0].width; ++i)
+        node.S.outputs[0].buffer[i] = node.spec->values[0][node.spec->values[0].size() == 1 ? 0 : i];
+}
+
+ExitCode checkDelays(Run& run) {
+  for (Node& node : run.nodes)
+    if (node.spec->kind == BlockKind::Delay && node.S.inputs[0].width != node.S.outputs[0].width)
+      return modelError(run, node.spec->place + ": a delay's input has the width of its initial output");
+  return ExitSuccess;
+}
+
+ExitCode startBlocks(Run& run) {
+  for (int i : run.order) {
+    Node& node = run.nodes[i];
+    if (!isSFunction(node)) continue;
+    if (!callBlock(node, node.methods.initializeSampleTimes)) return ExitBlockError;
+    AllocateWorkVectors(&node.S);
+  }
+  for (int i : run.order) {
+    Node& node = run.nodes[i];
+    if (isSFunction(node) && node.methods.start != nullptr && !callBlock(node, node.methods.start))
+      return ExitBlockError;
+  }
+  return ExitSuccess;
+}
+
+double input(const Node& node, int port, int element) { return *node.S.inputs[port].signals[element]; }
+
+void computeBuiltin(Node& node, long step) {
+  std::vector<double>& out = node.S.outputs[0].buffer;
+  const BlockSpec& spec = *node.spec;
+  for (size_t i = 0; i < out.size(); ++i) {
+    switch (spec.kind) {
+      case BlockKind::Source: out[i] = spec.values[std::min<size_t>(step, spec.values.size() - 1)][i]; break;
+      case BlockKind::Constant: out[i] = spec.values[0][i]; break;
+      case BlockKind::Gain: out[i] = spec.gain * input(node, 0, int(i)); break;
+      case BlockKind::Sum: {
+        double total = 0.0;
+        for (size_t p = 0; p < spec.signs.size(); ++p)
+          total += (spec.signs[p] == '+' ? 1.0 : -1.0) * input(node, int(p), int(i));
+        out[i] = total;
+        break;
+      }
+      default: break; /* a delay's output is its state */
+    }
+  }
+}
+
+void advanceDelays(Run& run) {
+  for (Node& node : run.nodes)
+    if (node.spec->kind == BlockKind::Delay)
+      for (size_t i = 0; i < node.S.outputs[0].buffer.size(); ++i) node.S.outputs[0].buffer[i] = input(node, 0, int(i));
+}
+
+std::string number(double value) {
+  char text[64];
+  auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+void writeHeader(Run& run) {
+  std::string header = "step,time";
+  for (const PortRef& ref : run.model.record) {
+    std::string base = ref.block + (ref.port > 1 ? ":" + std::to_string(ref.port) : "");
+    int width = outputOf(run, ref)->width;
+    for (int i = 0; i < width; ++i) header += "," + (width == 1 ? base : base + "[" + std::to_string(i) + "]");
+  }
+  std::fprintf(run.out, "%s\n", header.c_str());
+}
+
+void writeRow(Run& run, long step, double time) {
+  std::string row = std::to_string(step) + "," + number(time);
+  for (const PortRef& ref : run.model.record)
+    for (double value : outputOf(run, ref)->buffer) row += "," + number(value);
+  std::fprintf(run.out, "%s\n", row.c_str());
+  std::fflush(run.out);
+}
+
+ExitCode runSteps(Run& run) {
+  for (long step = 0; step < run.model.steps; ++step) {
+    double time = double(step) * run.model.sampleTime;
+    bool failed = false;
+    for (int i : run.order) {
+      Node& node = run.nodes[i];
+      node.S.time = time;
+      if (!isSFunction(node))
+        computeBuiltin(node, step);
+      else if (!failed)
+        failed = !callBlock(node, node.methods.outputs, 0);
+    }
+    advanceDelays(run);
+    writeRow(run, step, time);
+    if (failed) return ExitBlockError; /* an error in a step ends the run after that step */
+  }
+  return ExitSuccess;
+}
+
+void terminateBlocks(Run& run) {
+  for (int i : run.order) {
+    Node& node = run.nodes[i];
+    if (!node.sized) continue;
+    try {
+      node.methods.terminate(&node.S);
+    } catch (const MexError& error) {
+      std::fprintf(stderr, "%s\n", error.message.c_str());
+    }
+  }
+}
+
+ExitCode simulate(Run& run) {
+  ExitCode code;
+  if ((code = loadBlocks(run)) || (code = sizeBlocks(run)) || (code = checkPorts(run)) ||
+      (code = settleWidths(run)) || (code = checkDelays(run)) || (code = sortBlocks(run)))
+    return code;
+  wireBuffers(run);
+  writeHeader(run);
+  if ((code = startBlocks(run))) return code;
+  return runSteps(run);
+}
+
+} // namespace
+
+int CountOpenDescriptors() {
+  int count = 0;
+  for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+ExitCode RunModel(ModelSpec& model, DeliverableShelf& shelf, FILE* out) {
+  Run run{model, shelf, out, {}, {}, {}, false};
+  run.root.name = "root";
+  int descriptors = CountOpenDescriptors();
+  ExitCode code = simulate(run);
+  terminateBlocks(run);
+  if (run.root.userData != nullptr) say("the blocks left the model's user data set after the run");
+  if (CountOpenDescriptors() != descriptors) say("the blocks left files open after the run");
+  return code;
+}

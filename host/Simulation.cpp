@@ -157,13 +157,16 @@ bool proposeInputWidth(Node& node, int port, int width) {
   return true;
 }
 
-/* A gain, sum or delay: its output follows its inputs once they are all known. */
+/* A gain or sum: its output takes the width of the first input that is known, so that a
+ * loop through a sum settles; the other inputs are checked against it afterwards. */
 bool settleBuiltinOutput(Node& node) {
   if (isSFunction(node) || node.S.outputs[0].width != DYNAMICALLY_SIZED) return false;
   for (const InputPortData& input : node.S.inputs)
-    if (input.width == DYNAMICALLY_SIZED) return false;
-  node.S.outputs[0].width = node.S.inputs.empty() ? 1 : node.S.inputs[0].width;
-  return true;
+    if (input.width != DYNAMICALLY_SIZED) {
+      node.S.outputs[0].width = input.width;
+      return true;
+    }
+  return false;
 }
 
 ExitCode settleWidths(Run& run) {
@@ -328,8 +331,8 @@ ExitCode runSteps(Run& run) {
       else if (!failed)
         failed = !callBlock(node, node.methods.outputs, 0);
     }
-    advanceDelays(run);
     writeRow(run, step, time);
+    advanceDelays(run);
     if (failed) return ExitBlockError; /* an error in a step ends the run after that step */
   }
   return ExitSuccess;

@@ -1,0 +1,31 @@
+# Trapeze: set-up, build, run and test on a Debian machine.
+#   make run    install what is missing, build, run the main example
+#   make test   install what is missing, build, run every test (ctest)
+BUILD ?= build
+JOBS ?= $(shell nproc)
+PACKAGES = g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev \
+           libmuparser-dev libfuzzylite-dev octave liboctave-dev gnuplot-nox valgrind
+MAIN_EXAMPLE = examples/gradex/ramp.json
+
+.PHONY: setup build run test clean
+
+setup:
+	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing: $$missing"; \
+	  SUDO=$$( [ "$$(id -u)" -eq 0 ] || echo sudo ); \
+	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+
+build: setup
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(BUILD)/trapeze run $(MAIN_EXAMPLE)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,99 @@
+// The trapeze host: model files it refuses, built-in blocks, ordering, CSV and sizes.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+namespace {
+
+const char* const Level = "3\nlow 0 0 2 4\nmedium 2 4 6 8\nhigh 6 8 10 10\n";
+
+TEST(Host, RefusesUnusableModelsNamingThePlace) {
+  struct Row { std::string model; std::string place; };
+  const std::string gradex = R"({"name": "g", "sfunction": "Gradex", "parameters": ["level.txt"]})";
+  const Row rows[] = {
+      {"{", "not valid JSON"},
+      {R"({"steps": 1, "blocks": [{"name": "x", "gadget": 1}]})", "blocks[0] \"x\": unknown key \"gadget\""},
+      {R"({"steps": 1, "blocks": [{"name": "x", "sfunction": "Nowhere"}]})", "blocks[0] \"x\": no deliverable 'Nowhere'"},
+      {R"({"steps": 1, "blocks": [{"name": "x", "sfunction": "../Gradex"}]})", "blocks[0] \"x\": '../Gradex' is not a deliverable name"},
+      {R"({"steps": 1, "blocks": [{"name": "x", "constant": 1}], "lines": [["x:0", "x"]]})", "lines[0]: bad port \"x:0\""},
+      {R"({"steps": 1, "blocks": [{"name": "x", "constant": 1}], "lines": [["x", "y"]]})", "lines[0]: no block \"y\""},
+      {R"({"steps": 1, "blocks": [{"name": "x", "constant": 1}, )" + gradex + R"(], "lines": [["x", "g:2"]]})",
+       "lines[0]: \"g\" has no input 2"},
+      {R"({"steps": 1, "blocks": [)" + gradex + "]}", "blocks[0] \"g\": input 1 is not fed"},
+      {R"({"steps": 1, "blocks": [{"name": "x", "constant": [1, 2]}, )" + gradex + R"(], "lines": [["x", "g"]]})",
+       "lines[0]: width mismatch: \"x\" gives 2, \"g\" takes 1"},
+      {R"({"steps": 1, "blocks": [{"name": "x", "constant": 1}, {"name": "a", "gain": 1}, {"name": "b", "sum": "++"}],
+           "lines": [["x", "b"], ["a", "b:2"], ["b", "a"]]})",
+       "algebraic loop through \"a\", \"b\""},
+      {R"({"steps": 1, "blocks": [{"name": "x", "constant": 1}, {"name": "s", "sum": "++"}], "lines": [["x", "s"], ["x", "s"]]})",
+       "lines[1]: input \"s\" is fed twice"},
+      {R"({"steps": 1, "blocks": [{"name": "x", "constant": 1}], "record": ["x:2"]})", "record[0]: \"x\" has no output 2"},
+      {R"({"steps": -1, "blocks": []})", "steps: a whole number of steps"},
+  };
+  for (const Row& row : rows) {
+    TempDir dir;
+    dir.write("level.txt", Level);
+    HostResult result = RunModel(dir, row.model);
+    EXPECT_EQ(result.exitCode, 2) << row.model << "\n" << result.err;
+    EXPECT_NE(result.err.find(row.place), std::string::npos) << row.model << "\n" << result.err;
+    EXPECT_EQ(result.out, "") << "no block runs: " << row.model;
+  }
+}
+
+TEST(Host, RunsTheBuiltInBlocksAndClosesLoopsWithADelay) {
+  TempDir dir;
+  // y(k) = 1 + 0.5 y(k-1), y(-1) = 0: 1, 1.5, 1.75, 1.875
+  HostResult result = RunModel(dir, R"({"steps": 4, "sample_time": 0.25, "blocks": [
+      {"name": "one", "source": [1]},
+      {"name": "sum", "sum": "++"},
+      {"name": "half", "gain": 0.5},
+      {"name": "z", "delay": 0}],
+    "lines": [["one", "sum"], ["half", "sum:2"], ["sum", "z"], ["z", "half"]],
+    "record": ["sum", "z"]})");
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "step,time,sum,z\n"
+            "0,0,1,0\n"
+            "1,0.25,1.5,1\n"
+            "2,0.5,1.75,1.5\n"
+            "3,0.75,1.875,1.75\n");
+}
+
+TEST(Host, HoldsTheLastSourceValueAndNamesVectorColumns) {
+  TempDir dir;
+  HostResult result = RunModel(dir, R"({"steps": 3, "blocks": [
+      {"name": "v", "source": [[1, 2], [3, 0.1]]},
+      {"name": "d", "sum": "+-"}, {"name": "c", "constant": [1, 1]}],
+    "lines": [["v", "d"], ["c", "d:2"]], "record": ["v", "d"]})");
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "step,time,v[0],v[1],d[0],d[1]\n"
+            "0,0,1,2,0,1\n"
+            "1,1,3,0.1,2,-0.9\n"
+            "2,2,3,0.1,2,-0.9\n");
+}
+
+TEST(Host, WritesTheCsvToAFileWhenAsked) {
+  TempDir dir;
+  dir.write("model.json", R"({"steps": 1, "blocks": [{"name": "x", "constant": 0.1}], "record": ["x"]})");
+  HostResult result = RunHost({"run", dir.file("model.json"), "-o", dir.file("out.csv")});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+  FILE* csv = std::fopen(dir.file("out.csv").c_str(), "r");
+  ASSERT_NE(csv, nullptr);
+  char line[64] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, csv), nullptr);
+  ASSERT_NE(std::fgets(line, sizeof line, csv), nullptr);
+  std::fclose(csv);
+  EXPECT_STREQ(line, "0,0,0.1\n") << "numbers read back exactly";
+}
+
+TEST(Host, AnswersHelpAndRefusesUnknownCommands) {
+  EXPECT_EQ(RunHost({"--help"}).exitCode, 0);
+  EXPECT_NE(RunHost({"--help"}).out.find("trapeze [--path DIR]"), std::string::npos);
+  EXPECT_EQ(RunHost({"fly"}).exitCode, 2);
+  EXPECT_EQ(RunHost({"sizes", "Nowhere", "[]"}).exitCode, 2);
+  EXPECT_EQ(RunHost({"sizes", "Gradex", "[1,"}).exitCode, 2);
+}
+
+} // namespace

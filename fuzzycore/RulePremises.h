@@ -45,6 +45,10 @@ GradeSource GradeRows(const double* const* rows);
  * toward zero, or -1 when it is not a number or lies beyond int. */
 int ReferenceFromSignal(double lastElement);
 
+/* True for a count a rule-file header may give: 0 or more, and small enough that the port
+ * widths and tables it sizes still fit an int. */
+bool IsHeaderCount(int count);
+
 /* The entry at `index` when it holds names; none for a missing table, an index outside the
  * table or an emptied entry, which the rule bases then take as a partition of no terms. */
 const TabReferenceEntry* PremiseEntry(const TabReference* table, int index);

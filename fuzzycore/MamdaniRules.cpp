@@ -1,0 +1,194 @@
+/* Trapeze fuzzy core: the Mamdani rule base. */
+#include "MamdaniRules.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Allocation.h"
+
+namespace {
+/* The distinct conclusion names in order of first appearance, while the file is read. */
+struct ConclusionSymbols {
+  char names[ConclusionCapacity][NameSlotSize];
+  int count;
+};
+}
+
+MamdaniRuleBase OpenedMamdaniRules(FILE* file) {
+  MamdaniRuleBase base{};
+  base.file = file;
+  base.referenceIndex = -1;
+  return base;
+}
+
+bool ReadMamdaniHeader(MamdaniRuleBase& base, const Reporter& reporter) {
+  if (base.file != nullptr && ScanInteger(base.file, &base.premiseCount) &&
+      ScanInteger(base.file, &base.symbolCount) && IsHeaderCount(base.premiseCount) &&
+      IsHeaderCount(base.symbolCount))
+    return true;
+  CloseRuleFile(base.file);
+  ReportError(reporter, "The file cannot be read");
+  return false;
+}
+
+bool SelectRuleOperators(MamdaniRuleBase& base, int conormCode, int weightingCode,
+                         int conjunctionCode, const Reporter& reporter) {
+  base.aggregation = SelectConorm(conormCode);
+  if (base.aggregation == nullptr) {
+    ReportError(reporter, "Unknown conorm");
+    return false;
+  }
+  base.weighting = SelectNorm(weightingCode);
+  base.conjunction = base.weighting != nullptr ? SelectNorm(conjunctionCode) : nullptr;
+  if (base.conjunction == nullptr) {
+    ReportError(reporter, "Unknown norm");
+    return false;
+  }
+  return true;
+}
+
+/* Reads the weight after a conclusion as " %lf\n" does, 0 when none follows. A failed
+ * "%lf" may have swallowed the start of the next rule's first name ("NB", "near"), so the
+ * file is put back where it stood before the attempt. */
+static double readWeight(FILE* file) {
+  long position = std::ftell(file);
+  double weight = 0.0;
+  if (ScanNumber(file, &weight)) {
+    SkipWhiteSpace(file);
+    return weight;
+  }
+  if (position >= 0) std::fseek(file, position, SEEK_SET); /* also clears the end-of-file mark */
+  return 0.0;
+}
+
+/* The index of `name` among the symbols found so far, appended when new; -1 when the table
+ * of symbols is full. */
+static int findOrAddSymbol(ConclusionSymbols& symbols, const char* name) {
+  for (int c = 0; c < symbols.count; ++c)
+    if (std::strcmp(symbols.names[c], name) == 0) return c;
+  if (symbols.count == ConclusionCapacity) return -1;
+  std::memcpy(symbols.names[symbols.count], name, NameSlotSize);
+  return symbols.count++;
+}
+
+/* Reads a rule's conclusion and optional weight into row[P] and row[P + 1]. */
+static bool readConclusion(MamdaniRuleBase& base, ConclusionSymbols& symbols, RuleRow row,
+                           const Reporter& reporter) {
+  NameToken token;
+  if (!ReadRuleName(base.file, token, reporter)) return false;
+  double weight = readWeight(base.file);
+  int symbol = findOrAddSymbol(symbols, token.text);
+  if (symbol < 0) {
+    ReportError(reporter, "The rule file uses more than 100 conclusion symbols");
+    return false;
+  }
+  int premiseCount = base.premiseCount;
+  row[premiseCount] = symbol;
+  /* a weight of 0, or none, counts as 1; so does a NaN */
+  row[premiseCount + 1] = weight == 0.0 || std::isnan(weight) ? 1.0 : weight;
+  return true;
+}
+
+/* Reads the rules into TabRule, at most M of them; the caller closes the file. */
+static bool readRules(const TabReference* table, MamdaniRuleBase& base,
+                      const PremiseReferences& premises, ConclusionSymbols& symbols,
+                      const Reporter& reporter) {
+  size_t capacity = CountRuleCombinations(table, premises, base.premiseCount,
+                                          size_t(base.symbolCount));
+  if (!CreateTabRule(base.tabRule, capacity, reporter)) return false;
+  base.ruleCount = 0;
+  while (!AtEndOfFile(base.file) && base.ruleCount < base.tabRule.capacity) {
+    RuleRow row = CreateRuleRow(base.tabRule, base.premiseCount + 2, reporter);
+    if (row == nullptr ||
+        !ReadRulePremises(base.file, table, premises, base.premiseCount, base.ruleCount + 1, row,
+                          reporter) ||
+        !readConclusion(base, symbols, row, reporter))
+      return false;
+    ++base.ruleCount;
+  }
+  return true;
+}
+
+/* Moves the rows read from TabRule into SizedTabRule and releases TabRule. */
+static bool sizeRules(MamdaniRuleBase& base, const Reporter& reporter) {
+  base.rules.rows = AllocateArray<RuleRow>(size_t(base.ruleCount));
+  if (base.rules.rows == nullptr) {
+    ReportError(reporter, "Incorrect memory allocation when creating SizedTabRule");
+    return false;
+  }
+  std::memcpy(base.rules.rows, base.tabRule.rows, sizeof(RuleRow) * size_t(base.ruleCount));
+  base.tabRule.rowCount = 0; /* the rows now belong to SizedTabRule */
+  ReleaseTabRule(base.tabRule);
+  return true;
+}
+
+/* The K aggregate slots and a reference to each, for a block that defuzzifies them. */
+static bool createAggregateCells(MamdaniRuleBase& base, const Reporter& reporter) {
+  size_t count = size_t(base.symbolCount);
+  base.aggregateValues = AllocateArray<double>(count);
+  if (base.aggregateValues != nullptr) base.aggregateCells = AllocateArray<double*>(count);
+  if (base.aggregateCells == nullptr) {
+    ReportError(reporter, "Incorrect memory allocation in fuzzification");
+    return false;
+  }
+  for (size_t c = 0; c < count; ++c) base.aggregateCells[c] = &base.aggregateValues[c];
+  return true;
+}
+
+/* Registers the conclusion symbols as a names-only entry; counted only once complete. */
+static bool registerConclusions(TabReference*& table, MamdaniRuleBase& base,
+                                const ConclusionSymbols& symbols, bool aggregateInCells,
+                                const Reporter& reporter) {
+  if (!AcquireReferenceTable(table, reporter)) return false;
+  base.referenceIndex = table->entryCount;
+  if (!FillReferenceEntry(*table, symbols.names[0], NameSlotSize, symbols.count, reporter))
+    return false;
+  if (aggregateInCells && !createAggregateCells(base, reporter)) return false;
+  CountReferenceEntry(*table);
+  return true;
+}
+
+bool InitMamdaniRules(TabReference*& table, MamdaniRuleBase& base,
+                      const PremiseReferences& premises, bool aggregateInCells,
+                      const Reporter& reporter) {
+  if (base.file == nullptr) { /* the header could not be read: there is nothing to read on */
+    ReportError(reporter, "The file cannot be read");
+    return false;
+  }
+  ConclusionSymbols symbols;
+  symbols.count = 0;
+  bool read = readRules(table, base, premises, symbols, reporter) && sizeRules(base, reporter);
+  CloseRuleFile(base.file);
+  if (!read) return false;
+  if (symbols.count != base.symbolCount) {
+    ReportError(reporter,
+                "The number of symbols in the conclusion is not coherent with the number of "
+                "output symbols in the file (second parameter on the first line)");
+    return false;
+  }
+  return registerConclusions(table, base, symbols, aggregateInCells, reporter);
+}
+
+void EvaluateMamdaniRules(const MamdaniRuleBase& base, const GradeSource& grades, double* slots) {
+  for (int c = 0; c < base.symbolCount; ++c) slots[c] = 0.0;
+  int premiseCount = base.premiseCount;
+  for (int i = 0; i < base.ruleCount; ++i) {
+    const double* row = base.rules.rows[i];
+    double activation = ConjoinPremises(row, premiseCount, grades, base.conjunction);
+    double weighted = base.weighting(activation, row[premiseCount + 1]);
+    int symbol = int(row[premiseCount]);
+    slots[symbol] = base.aggregation(weighted, slots[symbol]);
+  }
+}
+
+void ReleaseMamdaniRules(TabReference*& table, MamdaniRuleBase& base) {
+  if (base.referenceIndex != -1 && table != nullptr) ReleaseReference(table, base.referenceIndex);
+  CloseRuleFile(base.file);
+  ReleaseTabRule(base.tabRule);
+  if (base.rules.rows != nullptr)
+    for (int i = 0; i < base.ruleCount; ++i) ReleaseMemory(base.rules.rows[i]);
+  ReleaseMemory(base.rules.rows);
+  ReleaseMemory(base.aggregateCells);
+  ReleaseMemory(base.aggregateValues);
+  base = OpenedMamdaniRules(nullptr);
+}

@@ -1,0 +1,110 @@
+/* Trapeze fuzzy core: the Sugeno rule base. */
+#include "SugenoRules.h"
+
+#include <cmath>
+
+#include "Operators.h"
+
+SugenoRuleBase OpenedSugenoRules(FILE* file) {
+  SugenoRuleBase base{};
+  base.file = file;
+  base.referenceIndex = -1;
+  return base;
+}
+
+/* Closes the rule file and reports that it cannot be read; always false. */
+static bool failUnreadable(SugenoRuleBase& base, const Reporter& reporter) {
+  CloseRuleFile(base.file);
+  ReportError(reporter, "The file cannot be read");
+  return false;
+}
+
+bool ReadSugenoHeader(SugenoRuleBase& base, const Reporter& reporter) {
+  if (base.file != nullptr && ScanInteger(base.file, &base.premiseCount) &&
+      IsHeaderCount(base.premiseCount))
+    return true;
+  return failUnreadable(base, reporter);
+}
+
+/* Reads a conclusion as "%lf\n" does. */
+static bool readConclusion(FILE* file, double* conclusion) {
+  if (!ScanNumber(file, conclusion)) return false;
+  SkipWhiteSpace(file);
+  return true;
+}
+
+/* Passes over one rule: P tokens of any length, then a number. */
+static bool skipRule(FILE* file, int premiseCount) {
+  NameToken token;
+  for (int j = 0; j < premiseCount; ++j)
+    if (!ScanName(file, &token)) return false;
+  double conclusion;
+  return readConclusion(file, &conclusion);
+}
+
+bool CountSugenoRules(SugenoRuleBase& base, const Reporter& reporter) {
+  if (base.file == nullptr) return failUnreadable(base, reporter);
+  base.ruleCount = 0;
+  while (!AtEndOfFile(base.file)) {
+    /* more rules than a port width can count are as unreadable as a broken one */
+    if (base.ruleCount >= MaxHeaderCount || !skipRule(base.file, base.premiseCount))
+      return failUnreadable(base, reporter);
+    ++base.ruleCount;
+  }
+  std::rewind(base.file);
+  return ReadSugenoHeader(base, reporter);
+}
+
+/* Reads the rules into TabRule, at most M of them; the caller closes the file. */
+static bool readRules(const TabReference* table, SugenoRuleBase& base,
+                      const PremiseReferences& premises, const Reporter& reporter) {
+  int premiseCount = base.premiseCount;
+  size_t capacity = CountRuleCombinations(table, premises, premiseCount, 1);
+  if (!CreateTabRule(base.rules, capacity, reporter)) return false;
+  base.ruleCount = 0;
+  while (!AtEndOfFile(base.file) && base.ruleCount < base.rules.capacity) {
+    RuleRow row = CreateRuleRow(base.rules, premiseCount + 1, reporter);
+    if (row == nullptr || !ReadRulePremises(base.file, table, premises, premiseCount,
+                                            base.ruleCount + 1, row, reporter))
+      return false;
+    if (!readConclusion(base.file, &row[premiseCount])) return failUnreadable(base, reporter);
+    ++base.ruleCount;
+  }
+  return true;
+}
+
+bool InitSugenoRules(const TabReference* table, SugenoRuleBase& base,
+                     const PremiseReferences& premises, const Reporter& reporter) {
+  /* the header could not be read: there is nothing to read on */
+  if (base.file == nullptr) return failUnreadable(base, reporter);
+  bool read = readRules(table, base, premises, reporter);
+  CloseRuleFile(base.file);
+  return read;
+}
+
+bool EvaluateSugenoRules(const SugenoRuleBase& base, const GradeSource& grades,
+                         const double* conclusions, double* activations, double* output,
+                         const Reporter& reporter) {
+  int premiseCount = base.premiseCount;
+  double sum = 0.0;
+  double total = 0.0;
+  for (int i = 0; i < base.ruleCount; ++i) {
+    const double* row = base.rules.rows[i];
+    double activation = ConjoinPremises(row, premiseCount, grades, NormProduct);
+    if (activations != nullptr) activations[i] = activation;
+    sum += activation * (conclusions != nullptr ? conclusions[i] : row[premiseCount]);
+    total += activation;
+  }
+  if (total == 0.0 || std::isnan(total)) {
+    ReportError(reporter, "The output cannot be computed - No rule is active.");
+    return false;
+  }
+  *output = sum / total;
+  return true;
+}
+
+void ReleaseSugenoRules(SugenoRuleBase& base) {
+  CloseRuleFile(base.file);
+  ReleaseTabRule(base.rules);
+  base.ruleCount = 0;
+}

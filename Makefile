@@ -7,7 +7,7 @@ PACKAGES = g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-js
            libmuparser-dev libfuzzylite-dev octave liboctave-dev gnuplot-nox valgrind
 MAIN_EXAMPLE = examples/gradex/ramp.json
 
-.PHONY: setup build run test clean
+.PHONY: setup build run test sanitize clean
 
 setup:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
@@ -27,5 +27,11 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer (leaks included).
+sanitize: setup
+	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DTRAPEZE_SANITIZE=ON
+	cmake --build $(BUILD)-sanitize -j $(JOBS)
+	cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD)-sanitize

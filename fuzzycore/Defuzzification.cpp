@@ -1,0 +1,292 @@
+/* Trapeze fuzzy core: defuzzification. */
+#include "Defuzzification.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "Allocation.h"
+
+Defuzzifier OpenedDefuzzifier(FILE* file) {
+  return Defuzzifier{file, -1, 0, 0.0, 0.0, 0.0, 0.0, 0, nullptr, nullptr};
+}
+
+static void closeDefuzzFile(Defuzzifier& defuzzifier) {
+  if (defuzzifier.file != nullptr) std::fclose(defuzzifier.file);
+  defuzzifier.file = nullptr;
+}
+
+/* Closes the file and reports; false, for the caller to return. */
+static bool failReading(Defuzzifier& defuzzifier, const Reporter& reporter, const char* text) {
+  closeDefuzzFile(defuzzifier);
+  ReportError(reporter, text);
+  return false;
+}
+
+/* The method value truncated toward zero; NaN and values beyond int give unknown codes. */
+static int truncateMethod(double value) {
+  if (std::isnan(value)) return -1;
+  double code = std::trunc(value);
+  if (code >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  if (code <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  return int(code);
+}
+
+bool ReadDefuzzHeader(Defuzzifier& defuzzifier, double methodValue, const Reporter& reporter) {
+  /* a negative count announces nothing that could be read */
+  if (!ScanInteger(defuzzifier.file, &defuzzifier.termCount) || defuzzifier.termCount < 0 ||
+      defuzzifier.termCount >= MaxHeaderCount)
+    return failReading(defuzzifier, reporter, "The file cannot be read");
+  defuzzifier.method = truncateMethod(methodValue);
+  return true;
+}
+
+/* The registered entry at `index`, or none when the index names no counted entry. */
+static const TabReferenceEntry* registeredEntry(const TabReference* table, int index) {
+  if (table == nullptr || index < 0 || index >= table->entryCount) return nullptr;
+  const TabReferenceEntry& entry = table->entries[index];
+  return entry.names != nullptr ? &entry : nullptr;
+}
+
+/* The first slot of `name` in the entry whose term is still empty; -1 when the name is not
+ * registered, -2 when each of its slots is already filled (the file names it again). */
+static int findFreeSlot(const TabReferenceEntry& entry, const LinguisticTerm* terms, const char* name) {
+  int found = -1;
+  for (int j = 0; j < entry.symbolCount; ++j) {
+    if (std::strcmp(ReferenceName(entry, j), name) != 0) continue;
+    if (terms[j].name[0] == '\0') return j; /* names are never empty, so the slot is free */
+    found = -2;
+  }
+  return found;
+}
+
+/* Reads the termCount records into the slots of their names; the file stays open. */
+static const char* readTermRecords(Defuzzifier& defuzzifier, const TabReferenceEntry& entry) {
+  for (int i = 0; i < defuzzifier.termCount; ++i) {
+    NameToken name;
+    double abscissae[4];
+    if (ScanNamedRecord(defuzzifier.file, &name, abscissae, 4) < 5) return "The file cannot be read";
+    if (name.length > size_t(MaxNameLength)) return "Linguistic terms are limited to_X caracters";
+    int slot = findFreeSlot(entry, defuzzifier.terms, name.text);
+    if (slot == -1) return "One of the symbol in the defuzzification is not in the inference result";
+    if (slot == -2) return "One of the symbol in the defuzzification is given more than once";
+    LinguisticTerm& term = defuzzifier.terms[slot];
+    std::memcpy(term.name, name.text, NameSlotSize);
+    term.a = abscissae[0], term.b = abscissae[1], term.c = abscissae[2], term.d = abscissae[3];
+  }
+  return nullptr;
+}
+
+bool ReadDefuzzTerms(Defuzzifier& defuzzifier, const TabReference* table, int referenceIndex,
+                     const Reporter& reporter) {
+  defuzzifier.referenceIndex = referenceIndex;
+  /* an index that names no entry would send the search outside the table */
+  const TabReferenceEntry* entry = registeredEntry(table, referenceIndex);
+  if (entry == nullptr)
+    return failReading(defuzzifier, reporter, "The reference index of the input names no registered partition");
+  if (entry->symbolCount != defuzzifier.termCount)
+    return failReading(defuzzifier, reporter,
+                       "The number of symbols for the defuzzification file is not coherent with the inference result");
+  defuzzifier.terms = AllocateArray<LinguisticTerm>(size_t(defuzzifier.termCount));
+  if (defuzzifier.terms == nullptr)
+    return failReading(defuzzifier, reporter, "Incorrect memory allocation in InitPartition");
+  const char* failure = readTermRecords(defuzzifier, *entry);
+  if (failure != nullptr) return failReading(defuzzifier, reporter, failure);
+  closeDefuzzFile(defuzzifier);
+  return true;
+}
+
+/* True when adding the step moves every abscissa of the sampling range: the step is at
+ * least the spacing of doubles at the range's largest magnitude. */
+static bool stepAdvances(const Defuzzifier& defuzzifier) {
+  double largest = std::max(std::fabs(defuzzifier.minAbscissa), std::fabs(defuzzifier.maxAbscissa));
+  double spacing = std::nextafter(largest, std::numeric_limits<double>::infinity()) - largest;
+  return defuzzifier.step >= spacing;
+}
+
+/* Sampling that CentreOfGravity could not finish: a count below one point, or a step that
+ * leaves the abscissa where it is. One point samples minAbscissa alone, whatever the step. */
+static const char* checkSampling(const Defuzzifier& defuzzifier) {
+  if (defuzzifier.method != CentreOfGravity || defuzzifier.numberOfPoints == 1.0) return nullptr;
+  if (!(defuzzifier.numberOfPoints > 1.0))
+    return "Number of points should not be below 1 with this defuzzification method";
+  if (!stepAdvances(defuzzifier))
+    return "Number of points too large for the range of the defuzzification terms";
+  return nullptr;
+}
+
+static TermAttributes attributesOf(const LinguisticTerm& t) {
+  TermAttributes attributes;
+  attributes.kernelCentre = (t.b + t.c) / 2.0;
+  attributes.area = (((t.d - t.a) + t.c) - t.b) / 2.0;
+  /* a term without area has no centroid; it weighs nothing in AreaCentroids, so its kernel
+   * centre stands in and keeps the sums free of 0/0 */
+  attributes.centroid = attributes.area == 0.0
+                            ? attributes.kernelCentre
+                            : (t.d * t.d - t.a * t.a + t.c * t.c - t.b * t.b + t.d * t.c - t.a * t.b) /
+                                  (6.0 * attributes.area);
+  return attributes;
+}
+
+bool InitAttributes(Defuzzifier& defuzzifier, double numberOfPoints, const Reporter& reporter) {
+  /* no term: no range to sample and nothing to defuzzify */
+  if (defuzzifier.termCount < 1) {
+    ReportError(reporter, "The defuzzification file should hold at least one symbol");
+    return false;
+  }
+  defuzzifier.minAbscissa = defuzzifier.terms[0].a;
+  defuzzifier.maxAbscissa = defuzzifier.terms[0].d;
+  for (int i = 1; i < defuzzifier.termCount; ++i) {
+    if (defuzzifier.minAbscissa > defuzzifier.terms[i].a) defuzzifier.minAbscissa = defuzzifier.terms[i].a;
+    if (defuzzifier.maxAbscissa < defuzzifier.terms[i].d) defuzzifier.maxAbscissa = defuzzifier.terms[i].d;
+  }
+  defuzzifier.numberOfPoints = numberOfPoints;
+  if (numberOfPoints == 0.0) {
+    ReportError(reporter, "Number of points should not be null with this defuzzification method");
+    return false;
+  }
+  defuzzifier.step = (defuzzifier.maxAbscissa - defuzzifier.minAbscissa) / (numberOfPoints - 1.0);
+  if (const char* failure = checkSampling(defuzzifier)) {
+    ReportError(reporter, failure);
+    return false;
+  }
+  defuzzifier.attributes = AllocateArray<TermAttributes>(size_t(defuzzifier.termCount));
+  if (defuzzifier.attributes == nullptr) {
+    ReportError(reporter, "Incorrect memory allocation in InitAttributes");
+    return false;
+  }
+  for (int i = 0; i < defuzzifier.termCount; ++i) defuzzifier.attributes[i] = attributesOf(defuzzifier.terms[i]);
+  return true;
+}
+
+void AlphaCut(const LinguisticTerm& term, double level, double* left, double* right) {
+  *left = term.a + level * (term.b - term.a);
+  *right = term.d + level * (term.c - term.d);
+}
+
+static const char* const NoRuleActive = "The output cannot be computed - No rule is active.";
+
+/* S / W, or 0.0 after reporting when W is 0. */
+static double weightedMean(double sum, double weight, const Reporter& reporter) {
+  if (weight == 0.0) {
+    ReportError(reporter, NoRuleActive);
+    return 0.0;
+  }
+  return sum / weight;
+}
+
+static double defuzzifyKernelCentres(const Defuzzifier& f, const double* const* g, const Reporter& reporter) {
+  double sum = 0.0, weight = 0.0;
+  for (int i = 0; i < f.termCount; ++i) {
+    sum += *g[i] * f.attributes[i].kernelCentre;
+    weight += *g[i];
+  }
+  return weightedMean(sum, weight, reporter);
+}
+
+static double defuzzifyAreaCentroids(const Defuzzifier& f, const double* const* g, const Reporter& reporter) {
+  double sum = 0.0, weight = 0.0;
+  for (int i = 0; i < f.termCount; ++i) {
+    sum += (*g[i] * f.attributes[i].centroid) * f.attributes[i].area;
+    weight += *g[i] * f.attributes[i].area;
+  }
+  return weightedMean(sum, weight, reporter);
+}
+
+/* The leading term: the first of the terms with the largest grade. */
+static int leadingTerm(const Defuzzifier& f, const double* const* g) {
+  int m = 0;
+  for (int i = 1; i < f.termCount; ++i)
+    if (*g[i] > *g[m]) m = i;
+  return m;
+}
+
+/* What the three maxima methods fold over the leading term's cut and each tied term's. */
+using FoldCut = double (*)(double result, double left, double right);
+
+/* Starts from the leading term's cut and folds in the cut of every term whose grade equals
+ * its grade exactly, in index order; each cut is taken at the term's own grade. */
+static double foldMaxima(const Defuzzifier& f, const double* const* g, double (*start)(double, double), FoldCut fold) {
+  int m = leadingTerm(f, g);
+  double left, right;
+  AlphaCut(f.terms[m], *g[m], &left, &right);
+  double result = start(left, right);
+  for (int i = m + 1; i < f.termCount; ++i) {
+    if (*g[i] != *g[m]) continue;
+    AlphaCut(f.terms[i], *g[i], &left, &right);
+    result = fold(result, left, right);
+  }
+  return result;
+}
+
+static double defuzzifySmallestOfMaxima(const Defuzzifier& f, const double* const* g, const Reporter&) {
+  return foldMaxima(
+      f, g, [](double left, double) { return left; },
+      [](double r, double left, double) { return left <= r ? left : r; });
+}
+
+static double defuzzifyLargestOfMaxima(const Defuzzifier& f, const double* const* g, const Reporter&) {
+  return foldMaxima(
+      f, g, [](double, double right) { return right; },
+      [](double r, double, double right) { return right >= r ? right : r; });
+}
+
+/* The running halving mean: each tied term weighs one half, all earlier ones halved again. */
+static double defuzzifyMeanOfMaxima(const Defuzzifier& f, const double* const* g, const Reporter&) {
+  return foldMaxima(
+      f, g, [](double left, double right) { return (right + left) / 2.0; },
+      [](double r, double left, double right) { return r / 2.0 + (right + left) / 4.0; });
+}
+
+/* Grade of the clipped and aggregated terms at x: the largest of min(term grade, grade). */
+static double clippedGrade(const Defuzzifier& f, const double* const* g, double x) {
+  double mu = 0.0;
+  for (int i = 0; i < f.termCount; ++i) {
+    double v = std::min(TrapezoidGrade(x, f.terms[i]), *g[i]);
+    if (v >= mu) mu = v;
+  }
+  return mu;
+}
+
+/* Samples from minAbscissa by repeated addition of the step, as far as maxAbscissa. A zero
+ * total weight gives no value: with every grade 0 no rule is active, otherwise no sample
+ * fell inside an active term. */
+static double defuzzifyCentreOfGravity(const Defuzzifier& f, const double* const* g, const Reporter& reporter) {
+  double sum = 0.0, weight = 0.0;
+  for (double x = f.minAbscissa; x <= f.maxAbscissa; x = x + f.step) {
+    double mu = clippedGrade(f, g, x);
+    sum += x * mu;
+    weight += mu;
+  }
+  if (weight != 0.0) return sum / weight;
+  bool anyActive = false;
+  for (int i = 0; i < f.termCount; ++i) anyActive = anyActive || *g[i] != 0.0;
+  ReportError(reporter, anyActive ? "The output cannot be computed - No sampling point lies in an active term"
+                                  : NoRuleActive);
+  return 0.0;
+}
+
+using DefuzzMethodFunction = double (*)(const Defuzzifier&, const double* const*, const Reporter&);
+
+/* Indexed by the DefuzzMethod code. */
+static const DefuzzMethodFunction TabDefuzzMethod[6] = {
+    defuzzifyKernelCentres,    defuzzifyAreaCentroids, defuzzifySmallestOfMaxima,
+    defuzzifyLargestOfMaxima, defuzzifyMeanOfMaxima,  defuzzifyCentreOfGravity,
+};
+
+double Defuzzify(const Defuzzifier& defuzzifier, const double* const* grades, const Reporter& reporter) {
+  if (defuzzifier.method < KernelCentres || defuzzifier.method > CentreOfGravity) {
+    ReportError(reporter, "Unknown defuzzification method");
+    return 0.0;
+  }
+  return TabDefuzzMethod[defuzzifier.method](defuzzifier, grades, reporter);
+}
+
+void ReleaseDefuzzifier(Defuzzifier& defuzzifier) {
+  closeDefuzzFile(defuzzifier);
+  ReleaseMemory(defuzzifier.terms);
+  ReleaseMemory(defuzzifier.attributes);
+  defuzzifier.terms = nullptr;
+  defuzzifier.attributes = nullptr;
+}

@@ -4,10 +4,10 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PACKAGES = g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev \
-           libmuparser-dev libfuzzylite-dev octave liboctave-dev gnuplot-nox valgrind
+           libmuparser-dev libfuzzylite-dev octave liboctave-dev gnuplot-nox valgrind clang libclang-rt-14-dev
 MAIN_EXAMPLE = examples/gradex/ramp.json
 
-.PHONY: setup build run test sanitize clean
+.PHONY: setup build run test sanitize fuzz clean
 
 setup:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
@@ -33,5 +33,12 @@ sanitize: setup
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS)
 
+# Every reader fuzzed for FUZZ_SECONDS each (libFuzzer, clang).
+FUZZ_SECONDS ?= 30
+fuzz: setup
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAPEZE_FUZZ=ON
+	cmake --build $(BUILD)-fuzz -j $(JOBS)
+	fuzz/run-fuzzers $(BUILD)-fuzz $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize
+	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz

@@ -83,6 +83,22 @@ bool ReadCommandPartition(Partition& partition, const Reporter& reporter) {
   return failure == nullptr;
 }
 
+#if defined(octave_mex_h)
+/* Octave traps the error and hands it back as an array of its own. */
+bool CallMatlabFunction(mxArray** result, int nrhs, mxArray* prhs[], const char* name) {
+  *result = nullptr;
+  mxArray* error = mexCallMATLABWithTrap(1, result, nrhs, prhs, name);
+  if (error != nullptr) mxDestroyArray(error);
+  return error == nullptr;
+}
+#else
+/* The stand-in's native functions report a failure through the status. */
+bool CallMatlabFunction(mxArray** result, int nrhs, mxArray* prhs[], const char* name) {
+  *result = nullptr;
+  return mexCallMATLAB(1, result, nrhs, prhs, name) == 0;
+}
+#endif
+
 bool OpenCommandText(CommandText& text, size_t capacity, const Reporter& reporter) {
   text.text = AllocateArray<char>(capacity);
   text.length = 0;

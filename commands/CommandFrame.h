@@ -40,6 +40,10 @@ FILE* OpenFileArgument(const mxArray* argument, const Reporter& reporter);
  * load; closes the file on every path and registers nothing. False after reporting. */
 bool ReadCommandPartition(Partition& partition, const Reporter& reporter);
 
+/* Calls the MATLAB function `name` for one result; false when it raised an error, which
+ * comes back here rather than unwinding past what the command holds. */
+bool CallMatlabFunction(mxArray** result, int nrhs, mxArray* prhs[], const char* name);
+
 /* A text that grows as it is written, so that no item is ever cut or written past its end. */
 struct CommandText {
   char* text;      /* zero-terminated */
@@ -56,6 +60,12 @@ bool AppendText(CommandText& text, const Reporter& reporter, const char* format,
 
 /* Appends `name` with every single quote doubled, as inside a MATLAB character literal. */
 bool AppendQuotedName(CommandText& text, const Reporter& reporter, const char* name);
+
+/* Empties the text, keeping its buffer. */
+inline void ClearCommandText(CommandText& text) {
+  text.length = 0;
+  text.text[0] = '\0';
+}
 
 /* Frees the text; an unopened (zeroed) text is allowed. */
 void ReleaseCommandText(CommandText& text);

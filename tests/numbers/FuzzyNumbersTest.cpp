@@ -1,0 +1,176 @@
+// Fuzzy numbers without any platform: signed sums, triangles from a crisp signal, and the
+// assignment text that hands values to MATLAB.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "FuzzyNumbers.h"
+#include "TestSupport.h"
+
+namespace {
+
+using Number = std::vector<double>;
+
+Number numberOf(const double* values) { return Number(values, values + TrapezoidWidth); }
+
+TEST(ScanSigns, CountsSignsAndSkipsBlanks) {
+  struct Row { std::string text; std::vector<int> signs; };
+  const Row rows[] = {
+      {"+", {1}}, {"-", {-1}}, {"+-", {1, -1}}, {"+ - +", {1, -1, 1}}, {"+ +", {1, 1}},
+      {"  -  ", {-1}}, {std::string(79, '+'), std::vector<int>(79, 1)},
+  };
+  for (const Row& row : rows) {
+    RecordingReporter errors("Tallyx");
+    int signs[SignListCapacity] = {};
+    int count = -1;
+    EXPECT_TRUE(ScanSigns(row.text.c_str(), row.text.size(), signs, SignListCapacity, &count, errors.reporter)) << row.text;
+    EXPECT_EQ(std::vector<int>(signs, signs + count), row.signs) << row.text;
+    EXPECT_TRUE(errors.messages.empty()) << row.text;
+  }
+}
+
+TEST(ScanSigns, RefusesOtherCharactersAndEmptyLists) {
+  struct Row { std::string text; const char* message; };
+  const Row rows[] = {
+      {"", "[Tallyx] : Block must have at least one input\n"},
+      {"   ", "[Tallyx] : Block must have at least one input\n"},
+      {"+*", "[Tallyx] : Parameter must contain only + or - signs\n"},
+      {"+,-", "[Tallyx] : Parameter must contain only + or - signs\n"},
+      {"+\t-", "[Tallyx] : Parameter must contain only + or - signs\n"},
+      {"+\n", "[Tallyx] : Parameter must contain only + or - signs\n"},
+      {std::string("+\0-", 3), "[Tallyx] : Parameter must contain only + or - signs\n"},
+  };
+  for (const Row& row : rows) {
+    RecordingReporter errors("Tallyx");
+    int count = -1;
+    EXPECT_FALSE(ScanSigns(row.text.c_str(), row.text.size(), nullptr, 0, &count, errors.reporter));
+    EXPECT_EQ(errors.messages, std::vector<std::string>{row.message}) << row.text;
+  }
+}
+
+TEST(ScanSigns, StoresNoMoreThanItsCapacity) {
+  RecordingReporter errors("Tallyx");
+  int signs[3] = {7, 7, 7};
+  int count = 0;
+  EXPECT_TRUE(ScanSigns("-+-+-", 5, signs, 2, &count, errors.reporter));
+  EXPECT_EQ(count, 5);
+  EXPECT_EQ(std::vector<int>(signs, signs + 3), (std::vector<int>{-1, 1, 7}));
+}
+
+TEST(AccumulateSigned, AddsOrSubtractsWithTheEndsReversed) {
+  struct Row { std::vector<int> signs; std::vector<Number> inputs; Number sum; };
+  const Row rows[] = {
+      {{1}, {{1, 2, 3, 4}}, {1, 2, 3, 4}},
+      {{1, -1}, {{1, 2, 3, 4}, {0, 1, 1, 2}}, {-1, 1, 2, 4}},
+      {{-1}, {{1, 2, 3, 4}}, {-4, -3, -2, -1}},
+      {{1, -1, 1}, {{1, 2, 3, 4}, {1, 2, 3, 4}, {5, 5, 5, 5}}, {2, 4, 6, 8}},
+      {{1, 1}, {{1, 2, 3, 4}, {-1, 0, 0, 1}}, {0, 2, 3, 5}},
+      {{1}, {{4, 3, 2, 1}}, {4, 3, 2, 1}}, /* not ordered: summed as it comes */
+  };
+  for (const Row& row : rows) {
+    double sum[TrapezoidWidth] = {0, 0, 0, 0};
+    for (size_t k = 0; k < row.signs.size(); ++k) AccumulateSigned(sum, row.signs[k], row.inputs[k].data());
+    EXPECT_EQ(numberOf(sum), row.sum);
+  }
+}
+
+TEST(SpreadNumber, WidensTheInputByBothSpreads) {
+  double number[TrapezoidWidth];
+  SpreadNumber(3, -0.5, 2, number);
+  EXPECT_EQ(numberOf(number), (Number{2.5, 3, 3, 5}));
+  SpreadNumber(-1, 0, 0, number);
+  EXPECT_EQ(numberOf(number), (Number{-1, -1, -1, -1}));
+}
+
+/* The outputs of a window of `length` fed `inputs` at successive steps. */
+std::vector<Number> slide(int length, const std::vector<double>& inputs) {
+  std::vector<double> window(length, 0.0);
+  int count = 0;
+  std::vector<Number> outputs;
+  for (double u : inputs) {
+    double number[TrapezoidWidth];
+    SlideWindow(u, window.data(), length, &count, number);
+    outputs.push_back(numberOf(number));
+    EXPECT_LE(count, length);
+  }
+  return outputs;
+}
+
+TEST(SlideWindow, SpreadsTheMeanOfTheLastSamplesByTheirStandardError) {
+  struct Row { double mean, error; };
+  const Row rows[] = {
+      {1, NAN}, {2, NAN}, {2, 1 / std::sqrt(3.0)}, {2.5, std::sqrt(5.0 / 12)},
+      {3, std::sqrt(10.0 / 20)}, {4, std::sqrt(10.0 / 20)}, {5, std::sqrt(10.0 / 20)},
+  };
+  std::vector<Number> outputs = slide(5, {1, 2, 3, 4, 5, 6, 7});
+  ASSERT_EQ(outputs.size(), 7u);
+  for (size_t step = 0; step < outputs.size(); ++step) {
+    const Row& row = rows[step];
+    const Number& y = outputs[step];
+    EXPECT_EQ(y[1], row.mean) << "step " << step;
+    EXPECT_EQ(y[2], row.mean) << "step " << step;
+    if (std::isnan(row.error)) {
+      EXPECT_EQ(y[0], 0.0) << "the first two steps keep the ends at 0";
+      EXPECT_EQ(y[3], 0.0);
+      continue;
+    }
+    EXPECT_NEAR(y[0], row.mean - 3.2 * row.error, 1e-12) << "step " << step;
+    EXPECT_NEAR(y[3], row.mean + 3.2 * row.error, 1e-12) << "step " << step;
+  }
+}
+
+TEST(SlideWindow, ConstantInputHasNoSpreadFromTheThirdStep) {
+  std::vector<Number> outputs = slide(5, std::vector<double>(8, 0.75));
+  EXPECT_EQ(outputs[0], (Number{0, 0.75, 0.75, 0}));
+  EXPECT_EQ(outputs[1], (Number{0, 0.75, 0.75, 0}));
+  for (size_t step = 2; step < outputs.size(); ++step) EXPECT_EQ(outputs[step], Number(4, 0.75)) << step;
+}
+
+TEST(SlideWindow, DropsTheOldestSampleOnceFull) {
+  /* after 1 and 100, six samples of 0: the window of 5 then holds only zeros */
+  std::vector<Number> outputs = slide(5, {1, 100, 0, 0, 0, 0, 0, 0});
+  EXPECT_EQ(outputs[5][1], 20.0) << "mean of {0, 0, 0, 0, 100}";
+  EXPECT_EQ(outputs[6], Number(4, 0.0));
+}
+
+TEST(AppendAssignmentValue, WritesSixDecimalsSeparatedByBlanks) {
+  struct Row { std::vector<double> values; const char* text; };
+  const Row rows[] = {
+      {{0.25, 1}, "u=[0.250000 1.000000]"},
+      {{0.2, 0.7, 0.5}, "u=[0.200000 0.700000 0.500000]"},
+      {{-0.25, 1e-7}, "u=[-0.250000 0.000000]"},
+      {{1e-7}, "u=[0.000000]"},
+      {{123456.5, -0.0000005}, "u=[123456.500000 -0.000000]"},
+  };
+  for (const Row& row : rows) {
+    AssignmentText assignment;
+    BeginAssignment(assignment);
+    for (size_t k = 0; k < row.values.size(); ++k)
+      ASSERT_TRUE(AppendAssignmentValue(assignment, row.values[k], k + 1 == row.values.size()));
+    EXPECT_STREQ(assignment.text, row.text);
+    EXPECT_EQ(assignment.length, std::string(row.text).size());
+  }
+}
+
+TEST(AppendAssignmentValue, RefusesWhatDoesNotFitAndKeepsTheText) {
+  AssignmentText assignment;
+  BeginAssignment(assignment);
+  /* 2^300 has 91 digits: with ".000000 " 99 characters and the zero fill the 100 bytes */
+  EXPECT_FALSE(AppendAssignmentValue(assignment, std::ldexp(1.0, 303), false)) << "92 digits";
+  EXPECT_STREQ(assignment.text, "u=[");
+  EXPECT_TRUE(AppendAssignmentValue(assignment, std::ldexp(1.0, 300), false));
+  EXPECT_EQ(assignment.length, 3u + 99u);
+  /* grades take 9 characters each */
+  BeginAssignment(assignment);
+  int appended = 0;
+  while (AppendAssignmentValue(assignment, 0.5, false)) ++appended;
+  EXPECT_EQ(appended, 110) << "3 + 110 * 9 = 993 characters; one more would need 1002 bytes";
+  std::string before = assignment.text;
+  EXPECT_FALSE(AppendAssignmentValue(assignment, 0.5, true));
+  EXPECT_EQ(assignment.text, before);
+  EXPECT_EQ(assignment.length, before.size());
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 #include <map>
 #include <queue>
 
+#include "Progress.h"
 #include "standin.h"
 
 namespace {
@@ -24,11 +25,12 @@ struct Node {
 struct Run {
   ModelSpec& model;
   DeliverableShelf& shelf;
-  FILE* out;
+  const RunOptions& options;
   SimStruct root;
   std::vector<Node> nodes;
   std::vector<int> order; /* file order until sorted */
   bool sorted = false;
+  bool stepFailed = false;
 };
 
 void say(const std::string& text) { std::fprintf(stderr, "trapeze: %s\n", text.c_str()); }
@@ -304,23 +306,34 @@ std::string number(double value) {
 void writeHeader(Run& run) {
   std::string header = "step,time";
   for (const PortRef& ref : run.model.record) {
-    std::string base = ref.block + (ref.port > 1 ? ":" + std::to_string(ref.port) : "");
+    Recording::Panel panel{ref.block + (ref.port > 1 ? ":" + std::to_string(ref.port) : ""), {}};
     int width = outputOf(run, ref)->width;
-    for (int i = 0; i < width; ++i) header += "," + (width == 1 ? base : base + "[" + std::to_string(i) + "]");
+    for (int i = 0; i < width; ++i)
+      panel.columns.push_back(width == 1 ? panel.title : panel.title + "[" + std::to_string(i) + "]");
+    for (const std::string& column : panel.columns) header += "," + column;
+    if (run.options.keep != nullptr) run.options.keep->panels.push_back(panel);
   }
-  std::fprintf(run.out, "%s\n", header.c_str());
+  std::fprintf(run.options.out, "%s\n", header.c_str());
 }
 
 void writeRow(Run& run, long step, double time) {
   std::string row = std::to_string(step) + "," + number(time);
+  std::vector<double> kept = {time};
   for (const PortRef& ref : run.model.record)
-    for (double value : outputOf(run, ref)->buffer) row += "," + number(value);
-  std::fprintf(run.out, "%s\n", row.c_str());
-  std::fflush(run.out);
+    for (double value : outputOf(run, ref)->buffer) {
+      row += "," + number(value);
+      kept.push_back(value);
+    }
+  std::fprintf(run.options.out, "%s\n", row.c_str());
+  std::fflush(run.options.out);
+  if (run.options.keep != nullptr) run.options.keep->rows.push_back(std::move(kept));
 }
 
 ExitCode runSteps(Run& run) {
-  for (long step = 0; step < run.model.steps; ++step) {
+  Progress progress = StartProgress(run.options.showProgress, run.model.steps);
+  long step = 0;
+  for (; step < run.model.steps; ++step) {
+    ShowProgress(progress, step);
     double time = double(step) * run.model.sampleTime;
     bool failed = false;
     for (int i : run.order) {
@@ -329,13 +342,14 @@ ExitCode runSteps(Run& run) {
       if (!isSFunction(node))
         computeBuiltin(node, step);
       else if (!failed)
-        failed = !callBlock(node, node.methods.outputs, 0);
+        failed = run.stepFailed = !callBlock(node, node.methods.outputs, 0);
     }
     writeRow(run, step, time);
     advanceDelays(run);
-    if (failed) return ExitBlockError; /* an error in a step ends the run after that step */
+    if (failed) break; /* an error in a step ends the run after that step */
   }
-  return ExitSuccess;
+  EndProgress(progress, run.stepFailed ? step + 1 : step);
+  return run.stepFailed ? ExitBlockError : ExitSuccess;
 }
 
 void terminateBlocks(Run& run) {
@@ -369,8 +383,8 @@ int CountOpenDescriptors() {
   return count;
 }
 
-ExitCode RunModel(ModelSpec& model, DeliverableShelf& shelf, FILE* out) {
-  Run run{model, shelf, out, {}, {}, {}, false};
+ExitCode RunModel(ModelSpec& model, DeliverableShelf& shelf, const RunOptions& options) {
+  Run run{model, shelf, options, {}, {}, {}, false, false};
   run.root.name = "root";
   int descriptors = CountOpenDescriptors();
   ExitCode code = simulate(run);

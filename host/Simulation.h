@@ -3,14 +3,31 @@
 #pragma once
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Deliverables.h"
 #include "ModelFile.h"
 
 enum ExitCode { ExitSuccess = 0, ExitBlockError = 1, ExitModelError = 2 };
 
-/* Runs a model, writing its CSV to `out` and messages to standard error. */
-ExitCode RunModel(ModelSpec& model, DeliverableShelf& shelf, FILE* out);
+/* What a run records beside its CSV: the columns of each recorded port and every row. */
+struct Recording {
+  struct Panel {
+    std::string title;                /* the recorded port, "block" or "block:N" */
+    std::vector<std::string> columns; /* its elements' column names */
+  };
+  std::vector<Panel> panels;
+  std::vector<std::vector<double>> rows; /* time, then every recorded element */
+};
+
+struct RunOptions {
+  FILE* out = stdout;          /* the CSV */
+  Recording* keep = nullptr;   /* filled when given */
+  bool showProgress = false;   /* a progress bar on standard error for long runs */
+};
+
+/* Runs a model, writing its CSV and messages to standard error. */
+ExitCode RunModel(ModelSpec& model, DeliverableShelf& shelf, const RunOptions& options);
 
 /* Sizes one block as its own root and prints its sizes as JSON. */
 ExitCode PrintBlockSizes(const std::string& name, const std::string& parameters, DeliverableShelf& shelf);

@@ -1,19 +1,23 @@
 /* trapeze: the host that runs Trapeze models and commands with the platform stand-in.
- *   trapeze run MODEL.json [-o OUT.csv]   simulate a model
+ *   trapeze run MODEL.json [-o OUT.csv] [--plot FILE.png|FILE.svg]   simulate a model
  *   trapeze sizes NAME 'PARAMS-JSON'      size one block as its own root
  *   trapeze call NAME 'ARGS-JSON'         run one command */
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "Plot.h"
 #include "Simulation.h"
 
 static const char* const Usage =
     "usage: trapeze [--path DIR]... [--fail-allocation NAME:N]... COMMAND\n"
-    "  run MODEL.json [-o OUT.csv]   simulate a model; CSV on standard output or OUT.csv\n"
+    "  run MODEL.json [-o OUT.csv] [--plot FILE.png|FILE.svg]\n"
+    "                                simulate a model; CSV on standard output or OUT.csv,\n"
+    "                                the recorded signals drawn against time with --plot\n"
     "  sizes NAME 'PARAMS-JSON'      size one block as its own root; its sizes as JSON\n"
     "  call NAME 'ARGS-JSON'         run one command with its arguments\n"
     "  --help                        this text\n"
@@ -36,25 +40,49 @@ static bool readAllocationFailure(const std::string& text, DeliverableShelf& she
   return true;
 }
 
-static int runCommand(std::vector<std::string>& words, DeliverableShelf& shelf) {
-  std::string modelPath = words[1], outPath;
-  if (words.size() == 4 && words[2] == "-o") outPath = words[3];
-  else if (words.size() != 2) return usageError("run takes MODEL.json [-o OUT.csv]");
+struct RunArguments {
+  std::string model;
+  std::string out;  /* the CSV file; standard output when empty */
+  std::string plot; /* the picture, absolute; none when empty */
+};
+
+static bool readRunArguments(const std::vector<std::string>& words, RunArguments& arguments) {
+  arguments.model = words[1];
+  for (size_t at = 2; at < words.size(); at += 2) {
+    if (at + 1 >= words.size()) return false;
+    if (words[at] == "-o") arguments.out = words[at + 1];
+    else if (words[at] == "--plot" && IsPlotFile(words[at + 1]))
+      arguments.plot = std::filesystem::absolute(words[at + 1]).string();
+    else return false;
+  }
+  return true;
+}
+
+static int runCommand(const std::vector<std::string>& words, DeliverableShelf& shelf) {
+  RunArguments arguments;
+  if (!readRunArguments(words, arguments)) return usageError("run takes MODEL.json [-o OUT.csv] [--plot FILE.png|FILE.svg]");
   ModelSpec model;
   std::string error;
-  if (!ReadModelFile(modelPath, model, error)) {
+  if (!ReadModelFile(arguments.model, model, error)) {
     ReleaseModel(model);
     std::fprintf(stderr, "trapeze: %s\n", error.c_str());
     return ExitModelError;
   }
-  FILE* out = outPath.empty() ? stdout : std::fopen(outPath.c_str(), "w");
+  FILE* out = arguments.out.empty() ? stdout : std::fopen(arguments.out.c_str(), "w");
   if (out == nullptr) {
     ReleaseModel(model);
-    return usageError("cannot write " + outPath);
+    return usageError("cannot write " + arguments.out);
   }
+  Recording recording;
+  RunOptions options{out, arguments.plot.empty() ? nullptr : &recording, isatty(STDERR_FILENO) == 1};
   /* relative data-file names in the parameters are relative to the model's folder */
-  int code = chdir(model.folder.c_str()) == 0 ? RunModel(model, shelf, out) : usageError("cannot enter " + model.folder);
+  int code = chdir(model.folder.c_str()) == 0 ? RunModel(model, shelf, options) : usageError("cannot enter " + model.folder);
   if (out != stdout) std::fclose(out);
+  if (!arguments.plot.empty() && !recording.rows.empty() &&
+      !PlotRecording(recording, std::filesystem::path(arguments.model).filename().string(), arguments.plot, error)) {
+    std::fprintf(stderr, "trapeze: %s\n", error.c_str());
+    code = code == ExitSuccess ? ExitModelError : code;
+  }
   ReleaseModel(model);
   return code;
 }

@@ -1,6 +1,8 @@
 // The trapeze host: model files it refuses, built-in blocks, ordering, CSV and sizes.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "TestSupport.h"
 
 namespace {
@@ -86,6 +88,25 @@ TEST(Host, WritesTheCsvToAFileWhenAsked) {
   ASSERT_NE(std::fgets(line, sizeof line, csv), nullptr);
   std::fclose(csv);
   EXPECT_STREQ(line, "0,0,0.1\n") << "numbers read back exactly";
+}
+
+TEST(Host, DrawsTheRecordedSignalsWithALegendPerPanel) {
+  TempDir dir;
+  dir.write("model.json", R"({"steps": 3, "blocks": [{"name": "wave", "source": [[0, 1], [1, 0], [0.5, 0.5]]},
+      {"name": "twice", "gain": 2}], "lines": [["wave", "twice"]], "record": ["wave", "twice"]})");
+  HostResult svg = RunHost({"run", dir.file("model.json"), "--plot", dir.file("run's.svg")});
+  ASSERT_EQ(svg.exitCode, 0) << svg.err;
+  std::ifstream picture(dir.file("run's.svg"));
+  std::string text((std::istreambuf_iterator<char>(picture)), std::istreambuf_iterator<char>());
+  for (const char* legend : {"wave[0]", "wave[1]", "twice[0]", "twice[1]"})
+    EXPECT_NE(text.find(legend), std::string::npos) << legend;
+  HostResult png = RunHost({"run", dir.file("model.json"), "--plot", dir.file("run.png")});
+  ASSERT_EQ(png.exitCode, 0) << png.err;
+  std::ifstream image(dir.file("run.png"), std::ios::binary);
+  char magic[4] = {};
+  image.read(magic, 4);
+  EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+  EXPECT_EQ(RunHost({"run", dir.file("model.json"), "--plot", dir.file("run.gif")}).exitCode, 2);
 }
 
 TEST(Host, AnswersHelpAndRefusesUnknownCommands) {

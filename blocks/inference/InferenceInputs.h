@@ -1,0 +1,47 @@
+/* Trapeze inference blocks: what EntailSet, EntailVal and EntailTune share: premise j is
+ * input port j, a SymbolicSignal whose elements are the grades of its terms and whose last
+ * element is the ReferenceIndex of its partition. */
+#pragma once
+#include "BlockFrame.h"
+#include "RulePremises.h"
+
+static int premiseInputReference(const void* block, int premise) {
+  SimStruct* S = static_cast<SimStruct*>(const_cast<void*>(block));
+  int width = ssGetInputPortWidth(S, premise);
+  if (width <= 0) return -1; /* no element to carry a ReferenceIndex */
+  return ReferenceFromSignal(*ssGetInputPortRealSignalPtrs(S, premise)[width - 1]);
+}
+
+static double premiseInputGrade(const void* block, int input, int term) {
+  SimStruct* S = static_cast<SimStruct*>(const_cast<void*>(block));
+  return *ssGetInputPortRealSignalPtrs(S, input)[term];
+}
+
+/* The ReferenceIndex of each premise, read from the last element of its input port. */
+inline PremiseReferences InputReferences(SimStruct* S) {
+  return PremiseReferences{premiseInputReference, S};
+}
+
+/* The grade of term t of input j: element t of input port j. */
+inline GradeSource InputGrades(SimStruct* S) { return GradeSource{premiseInputGrade, S}; }
+
+/* Dynamically sized inputs take the width the platform proposes; the outputs are fixed. */
+#define MDL_SET_INPUT_PORT_WIDTH
+static void mdlSetInputPortWidth(SimStruct* S, int_T port, int_T width) {
+  ssSetInputPortWidth(S, port, width);
+}
+
+#define MDL_SET_OUTPUT_PORT_WIDTH
+static void mdlSetOutputPortWidth(SimStruct*, int_T, int_T) {}
+
+/* Declares `count` dynamically sized input ports and, when `extraWidth` is 0 or more, one
+ * more port of that width, all with direct feed-through; false when the platform refuses. */
+inline bool DeclarePremiseInputs(SimStruct* S, int count, int extraWidth) {
+  int ports = count + (extraWidth >= 0 ? 1 : 0);
+  if (!ssSetNumInputPorts(S, ports)) return false;
+  for (int port = 0; port < ports; ++port) {
+    ssSetInputPortWidth(S, port, port < count ? DYNAMICALLY_SIZED : extraWidth);
+    ssSetInputPortDirectFeedThrough(S, port, 1);
+  }
+  return true;
+}

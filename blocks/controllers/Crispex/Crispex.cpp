@@ -1,0 +1,80 @@
+/* Crispex: the defuzzification block. One SymbolicSignal in (a grade per symbol, then the
+ * ReferenceIndex of the registered symbols), one crisp value out, by the method chosen in
+ * the dialog over the trapezoids of a defuzzification file. */
+#define S_FUNCTION_NAME Crispex
+#define S_FUNCTION_LEVEL 2
+
+#include "BlockFrame.h"
+#include "Defuzzification.h"
+#include "RulePremises.h"
+
+static const char* const BlockName = "Crispex";
+
+/* The Project of Crispex is exactly one Defuzzifier. */
+using Project = Defuzzifier;
+
+static Project* projectOf(SimStruct* S) { return static_cast<Project*>(ssGetUserData(S)); }
+
+#define MDL_CHECK_PARAMETERS
+static void mdlCheckParameters(SimStruct* S) {
+  Reporter reporter = BlockReporter(S, BlockName);
+  if (!CheckParameterClasses(S, "snn", reporter)) return;
+  ssSetUserData(S, CreateProject<Project>(ssGetSFcnParam(S, 0), reporter));
+}
+
+/* Closes the file if still open and frees the Project. */
+static void releaseProject(SimStruct* S, Project* project) {
+  ReleaseDefuzzifier(*project);
+  ReleaseMemory(project);
+  ssSetUserData(S, nullptr);
+}
+
+static void mdlInitializeSizes(SimStruct* S) {
+  ssSetNumSFcnParams(S, 3);
+  if (ssGetNumSFcnParams(S) != ssGetSFcnParamsCount(S)) return;
+  mdlCheckParameters(S);
+  if (HasFailed(S)) return;
+  Project* project = projectOf(S);
+  if (project == nullptr) return;
+  Reporter reporter = BlockReporter(S, BlockName);
+  bool sized = ReadDefuzzHeader(*project, mxGetScalar(ssGetSFcnParam(S, 1)), reporter);
+  const int inputWidths[] = {DYNAMICALLY_SIZED};
+  if (sized && DeclareInputPorts(S, inputWidths, 1) && DeclareOutputPort(S, 1))
+    DeclareSampleTimesAndWork(S, 0, 0, 0);
+  if (IsOwnRoot(S)) releaseProject(S, project);
+}
+
+static void mdlInitializeSampleTimes(SimStruct* S) { DeclareInheritedSampleTime(S); }
+
+/* Matches the file against the symbols the input's ReferenceIndex names, then computes the
+ * attributes. The input must carry exactly one grade per symbol: a wider or narrower signal
+ * is not the one registered there. */
+#define MDL_START
+static void mdlStart(SimStruct* S) {
+  Project* project = projectOf(S);
+  if (project == nullptr) return;
+  Reporter reporter = BlockReporter(S, BlockName);
+  int width = ssGetInputPortWidth(S, 0);
+  InputRealPtrsType input = ssGetInputPortRealSignalPtrs(S, 0);
+  int referenceIndex = width > 0 ? ReferenceFromSignal(*input[width - 1]) : -1;
+  if (!ReadDefuzzTerms(*project, ReferenceTableOf(S), referenceIndex, reporter)) return;
+  if (width - 1 != project->termCount) {
+    ReportError(reporter, "The number of symbols for the defuzzification file is not coherent with the inference result");
+    return;
+  }
+  InitAttributes(*project, mxGetScalar(ssGetSFcnParam(S, 2)), reporter);
+}
+
+static void mdlOutputs(SimStruct* S, int_T) {
+  Project* project = projectOf(S);
+  if (project == nullptr || project->attributes == nullptr) return;
+  ssGetOutputPortRealSignal(S, 0)[0] =
+      Defuzzify(*project, ssGetInputPortRealSignalPtrs(S, 0), BlockReporter(S, BlockName));
+}
+
+static void mdlTerminate(SimStruct* S) {
+  Project* project = projectOf(S);
+  if (project != nullptr) releaseProject(S, project);
+}
+
+#include "simulink.c"

@@ -5,11 +5,22 @@
 /* An operator: a plain function of (running value, next value), no state, no clamping. */
 using FuzzyOperator = double (*)(double a, double b);
 
+/* Code 1: a if b > a, otherwise b (so b on ties and whenever either is NaN). */
 double NormMin(double a, double b);
+
+/* Code 2: a * b. */
 double NormProduct(double a, double b);
+
+/* Code 3: ConormMax(a + b - 1, 0). */
 double NormBoundedDifference(double a, double b);
+
+/* Code -1: b if b >= a, otherwise a (so b on ties, a whenever either is NaN). */
 double ConormMax(double a, double b);
+
+/* Code -2: (a + b) - a * b. */
 double ConormAlgebraicSum(double a, double b);
+
+/* Code -3: NormMin(a + b, 1). */
 double ConormBoundedSum(double a, double b);
 
 /* The norm of code 1 to 3, or none for any other code. */

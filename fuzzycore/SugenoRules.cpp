@@ -103,6 +103,29 @@ bool EvaluateSugenoRules(const SugenoRuleBase& base, const GradeSource& grades,
   return true;
 }
 
+static double addAdjustment(double conclusion, double adjustment) { return conclusion + adjustment; }
+static double subtractAdjustment(double conclusion, double adjustment) { return conclusion - adjustment; }
+static double multiplyAdjustment(double conclusion, double adjustment) { return conclusion * adjustment; }
+static double divideAdjustment(double conclusion, double adjustment) { return conclusion / adjustment; }
+
+/* The adaptations in code order. */
+static const struct {
+  char symbol;
+  double (*adapt)(double conclusion, double adjustment);
+} Adaptations[] = {
+    {'+', addAdjustment}, {'-', subtractAdjustment}, {'*', multiplyAdjustment}, {'/', divideAdjustment}};
+
+int SelectAdaptation(char symbol) {
+  for (int code = 0; code < int(sizeof Adaptations / sizeof Adaptations[0]); ++code)
+    if (Adaptations[code].symbol == symbol) return code;
+  return -1;
+}
+
+void AdaptConclusions(int code, double* conclusions, const double* const* adjustments, int count) {
+  auto adapt = Adaptations[code].adapt;
+  for (int i = 0; i < count; ++i) conclusions[i] = adapt(conclusions[i], *adjustments[i]);
+}
+
 void ReleaseSugenoRules(SugenoRuleBase& base) {
   CloseRuleFile(base.file);
   ReleaseTabRule(base.rules);

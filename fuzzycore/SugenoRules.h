@@ -42,5 +42,13 @@ bool EvaluateSugenoRules(const SugenoRuleBase& base, const GradeSource& grades,
                          const double* conclusions, double* activations, double* output,
                          const Reporter& reporter);
 
+/* The adaptation codes of a tuned rule base, by the operator's character: "+" 0, "-" 1,
+ * "*" 2, "/" 3; -1 for any other character. */
+int SelectAdaptation(char symbol);
+
+/* Adapts every conclusion by its adjustment with the operator of `code` (0 to 3):
+ * conclusions[i] = conclusions[i] op *adjustments[i], for i from 0 to count - 1. */
+void AdaptConclusions(int code, double* conclusions, const double* const* adjustments, int count);
+
 /* Releases the file if still open, the rows and the table; the rule base is left empty. */
 void ReleaseSugenoRules(SugenoRuleBase& base);

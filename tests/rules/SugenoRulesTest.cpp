@@ -188,6 +188,45 @@ TEST(SugenoStep, NoActiveRuleIsReportedAndTheOutputKept) {
   }
 }
 
+TEST(SugenoAdaptation, SelectsTheOperatorByItsCharacter) {
+  struct Row { char symbol; int code; };
+  for (Row row : {Row{'+', 0}, Row{'-', 1}, Row{'*', 2}, Row{'/', 3}, Row{'\0', -1}, Row{'x', -1},
+                  Row{'%', -1}})
+    EXPECT_EQ(SelectAdaptation(row.symbol), row.code) << row.symbol;
+}
+
+TEST(SugenoAdaptation, AdaptsEveryConclusionByItsOwnAdjustment) {
+  struct Row { char symbol; std::vector<double> adjustments, adapted; };
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const Row& row : std::vector<Row>{{'+', {0.5, -1, 0}, {2.5, 2, 0}},
+                                         {'-', {0.5, -1, 0}, {1.5, 4, 0}},
+                                         {'*', {1, 3, 2}, {2, 9, 0}},
+                                         {'/', {0, 2, 1}, {inf, 1.5, 0}}}) {
+    double conclusions[] = {2, 3, 0};
+    const double* adjustments[] = {&row.adjustments[0], &row.adjustments[1], &row.adjustments[2]};
+    AdaptConclusions(SelectAdaptation(row.symbol), conclusions, adjustments, 3);
+    EXPECT_EQ(std::vector<double>(conclusions, conclusions + 3), row.adapted) << row.symbol;
+  }
+  double zero = 0, conclusion = 0;
+  const double* adjustment[] = {&zero};
+  AdaptConclusions(SelectAdaptation('/'), &conclusion, adjustment, 1);
+  EXPECT_TRUE(std::isnan(conclusion)) << "0 / 0 follows floating-point rules";
+}
+
+/* A tuned step as EntailTune takes it: every conclusion adapted, then the average of them. */
+TEST(SugenoAdaptation, AStepWithNoActiveRuleStillAdaptsEveryConclusion) {
+  LoadedRules rules(LowHighNearFar, WorkedFile);
+  double conclusions[] = {0, 2.5, 10}, activations[3] = {-1, -1, -1};
+  const double half = 0.5;
+  const double* adjustments[] = {&half, &half, &half};
+  double output = 42;
+  AdaptConclusions(SelectAdaptation('+'), conclusions, adjustments, 3);
+  EXPECT_FALSE(rules.evaluate({{0, 0}, {1, 1}}, &output, activations, conclusions));
+  EXPECT_EQ(std::vector<double>(conclusions, conclusions + 3), (std::vector<double>{0.5, 3, 10.5}));
+  EXPECT_EQ(std::vector<double>(activations, activations + 3), (std::vector<double>{0, 0, 0}));
+  EXPECT_EQ(output, 42);
+}
+
 TEST(SugenoAllocation, EveryAllocationFailureIsReportedAndClosesTheFile) {
   const std::vector<std::string> messages = {"Incorrect memory allocation when creating TabRule",
                                              "Incorrect memory allocation when creating the rules",

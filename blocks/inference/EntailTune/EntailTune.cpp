@@ -18,26 +18,11 @@ using Project = SugenoRuleBase;
 
 static Project* projectOf(SimStruct* S) { return static_cast<Project*>(ssGetUserData(S)); }
 
-/* The adaptations by code: the first character of parameter 2 and what it does. */
-static double addAdjustment(double conclusion, double adjustment) { return conclusion + adjustment; }
-static double subtractAdjustment(double conclusion, double adjustment) { return conclusion - adjustment; }
-static double multiplyAdjustment(double conclusion, double adjustment) { return conclusion * adjustment; }
-static double divideAdjustment(double conclusion, double adjustment) { return conclusion / adjustment; }
-
-static const struct {
-  char symbol;
-  double (*adapt)(double conclusion, double adjustment);
-} Adaptations[] = {
-    {'+', addAdjustment}, {'-', subtractAdjustment}, {'*', multiplyAdjustment}, {'/', divideAdjustment}};
-constexpr int AdaptationCount = int(sizeof Adaptations / sizeof Adaptations[0]);
-
 /* The code of the adaptation parameter 2 names by its first character, or -1. */
 static int readAdaptationCode(SimStruct* S) {
   char first[2] = {'\0', '\0'};
   mxGetString(ssGetSFcnParam(S, 1), first, sizeof first); /* only the first character counts */
-  for (int code = 0; code < AdaptationCount; ++code)
-    if (first[0] != '\0' && Adaptations[code].symbol == first[0]) return code;
-  return -1;
+  return SelectAdaptation(first[0]); /* none for an empty string */
 }
 
 static bool hasConclusionsPort(SimStruct* S) { return ReadIntegerParameter(S, 2) != 0; }
@@ -114,10 +99,9 @@ static void mdlOutputs(SimStruct* S, int_T) {
   int ruleCount = project->ruleCount;
   double* conclusions = ssGetRWork(S);
   double* activations = conclusions + ssGetNumRWork(S) / 2;
-  InputRealPtrsType adjustments = ssGetInputPortRealSignalPtrs(S, project->premiseCount);
-  auto adapt = Adaptations[ssGetIWork(S)[0]].adapt;
   /* every rule is adapted at every step, active or not, before the average uses it */
-  for (int i = 0; i < ruleCount; ++i) conclusions[i] = adapt(conclusions[i], *adjustments[i]);
+  AdaptConclusions(ssGetIWork(S)[0], conclusions,
+                   ssGetInputPortRealSignalPtrs(S, project->premiseCount), ruleCount);
   double result;
   if (!EvaluateSugenoRules(*project, InputGrades(S), conclusions, activations, &result,
                            BlockReporter(S, BlockName)))

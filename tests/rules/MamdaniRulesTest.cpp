@@ -175,6 +175,18 @@ TEST(MamdaniReferences, AnIndexNamingNoEntryCountsAsAPartitionOfNoTerms) {
   }
 }
 
+TEST(MamdaniReferences, MoreCombinationsThanAnIntCountsAreATableThatCannotBeHad) {
+  PremiseTable premises(Partitions(4, Numbered("t", 1000))); /* M = 10^12 */
+  RecordingReporter recorder;
+  MamdaniRuleBase base = OpenedMamdaniRules(OpenText("4 1\nt0 t0 t0 t0 s\n"));
+  ASSERT_TRUE(ReadMamdaniHeader(base, recorder.reporter));
+  EXPECT_FALSE(InitMamdaniRules(premises.table, base, ReferenceList(premises.references.data()),
+                                false, recorder.reporter));
+  EXPECT_EQ(recorder.last(), "[Test] : Incorrect memory allocation when creating TabRule\n");
+  EXPECT_EQ(base.file, nullptr);
+  ReleaseMamdaniRules(premises.table, base);
+}
+
 TEST(MamdaniReferences, NoPremisesCreateTheTableForTheConclusions) {
   TabReference* table = nullptr;
   RecordingReporter recorder;

@@ -37,7 +37,7 @@ static void keepOnRisingEdge(CandidateFold& fold, double x, const LinguisticTerm
 /* The crossing at x* counts when it lies on the term's falling edge [c, d]. */
 static void keepOnFallingEdge(CandidateFold& fold, double x, const LinguisticTerm& t, bool lowest) {
   if (!isWithin(x, t.c, t.d)) return;
-  double height = (x - t.d) / (t.c - t.d);
+  double height = (t.d - x) / (t.d - t.c); /* (x - d) / (c - d), without a -0 */
   lowest ? keepLower(fold, height) : keepHigher(fold, height);
 }
 
@@ -68,7 +68,7 @@ static void foldRisingFalling(CandidateFold& fold, double p, double q, const Lin
 /* H3: the input's falling edge against the term's rising edge. */
 static void foldFallingRising(CandidateFold& fold, double r, double s, const LinguisticTerm& t) {
   if (t.a == t.b) {
-    if (isWithin(t.b, r, s)) keepHigher(fold, (t.a - s) / (r - s));
+    if (isWithin(t.b, r, s)) keepHigher(fold, (s - t.a) / (s - r));
     return;
   }
   double x = r == s ? s : ((t.b - t.a) * s - (r - s) * t.a) / ((t.b - t.a) - (r - s));
@@ -78,7 +78,7 @@ static void foldFallingRising(CandidateFold& fold, double r, double s, const Lin
 /* H4: the input's falling edge against the term's falling edge. */
 static void foldFallingFalling(CandidateFold& fold, double r, double s, const LinguisticTerm& t) {
   if (t.c == t.d) {
-    if (isWithin(t.c, r, s)) keepHigher(fold, (t.d - s) / (r - s));
+    if (isWithin(t.c, r, s)) keepHigher(fold, (s - t.d) / (s - r));
     return;
   }
   double dt = t.c - t.d, di = r - s;

@@ -134,14 +134,19 @@ bool IsInclusionException(const double in[4], const LinguisticTerm& t) {
   return onRising || onFalling;
 }
 
-bool IsFiniteGrade(double grade) { return std::isfinite(grade) && grade >= 0.0 && grade <= 1.0; }
+/* A grade in [0, 1], never NaN, infinite or a negative zero. */
+bool IsFiniteGrade(double grade) {
+  return std::isfinite(grade) && grade >= 0.0 && grade <= 1.0 && !std::signbit(grade);
+}
 
 /* Compares both grades with brute force, the named exceptions aside; true for an exception. */
 bool ExpectBruteForce(const double in[4], const double t[4], double tolerance) {
   LinguisticTerm term{"t", t[0], t[1], t[2], t[3]};
   BruteForce expected = GradeByBruteForce(in, term);
   std::string where = Describe(in[0], in[1], in[2], in[3], term);
-  EXPECT_NEAR(OverlapGrade(in[0], in[1], in[2], in[3], term), expected.overlap, tolerance) << where;
+  double overlap = OverlapGrade(in[0], in[1], in[2], in[3], term);
+  EXPECT_TRUE(IsFiniteGrade(overlap)) << overlap << " for " << where;
+  EXPECT_NEAR(overlap, expected.overlap, tolerance) << where;
   double inclusion = InclusionGrade(in[0], in[1], in[2], in[3], term);
   EXPECT_TRUE(IsFiniteGrade(inclusion)) << inclusion << " for " << where;
   if (IsInclusionException(in, term)) return true;

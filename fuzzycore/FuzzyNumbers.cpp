@@ -5,6 +5,76 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Defuzzification.h"
+#include "FuzzyNumberGrades.h"
+
+/* ---- comparison of two numbers A and B ---- */
+
+static LinguisticTerm termOf(const double a[TrapezoidWidth]) { return LinguisticTerm{"", a[0], a[1], a[2], a[3]}; }
+
+double KernelSign(const double a[TrapezoidWidth], const double b[TrapezoidWidth]) {
+  return a[1] + a[2] >= b[1] + b[2] ? 1.0 : -1.0;
+}
+
+double PossibilityDegree(const double a[TrapezoidWidth], const double b[TrapezoidWidth]) {
+  return OverlapGrade(b[0], b[1], b[2], b[3], termOf(a));
+}
+
+double NecessityDegree(const double a[TrapezoidWidth], const double b[TrapezoidWidth]) {
+  return InclusionGrade(b[0], b[1], b[2], b[3], termOf(a));
+}
+
+double IntervalDistance(double l1, double h1, double l2, double h2) {
+  double low = std::fabs(l1 - l2), high = std::fabs(h1 - h2);
+  return low > high ? low : high;
+}
+
+void FuzzyDifference(const double a[TrapezoidWidth], const double b[TrapezoidWidth], double y[TrapezoidWidth]) {
+  for (int i = 0; i < TrapezoidWidth; ++i) y[i] = a[i] - b[TrapezoidWidth - 1 - i];
+}
+
+/* The distance of the cuts of A and B at `level`. */
+static double cutDistance(const double a[TrapezoidWidth], const double b[TrapezoidWidth], double level) {
+  double al, ah, bl, bh;
+  AlphaCut(termOf(a), level, &al, &ah);
+  AlphaCut(termOf(b), level, &bl, &bh);
+  return IntervalDistance(al, ah, bl, bh);
+}
+
+void SignedDistance(const double a[TrapezoidWidth], const double b[TrapezoidWidth], double y[TrapezoidWidth]) {
+  double kernels = cutDistance(a, b, 1.0), supports = cutDistance(a, b, 0.0);
+  const double right[TrapezoidWidth] = {kernels, kernels, kernels, supports};
+  const double left[TrapezoidWidth] = {-supports, -kernels, -kernels, -kernels};
+  std::memcpy(y, KernelSign(a, b) > 0.0 ? right : left, sizeof right);
+}
+
+static void fill(double y[TrapezoidWidth], double value) {
+  for (int i = 0; i < TrapezoidWidth; ++i) y[i] = value;
+}
+
+static void signedPossibility(const double a[TrapezoidWidth], const double b[TrapezoidWidth], double y[TrapezoidWidth]) {
+  fill(y, KernelSign(a, b) * (1.0 - PossibilityDegree(a, b)));
+}
+
+static void signedNecessity(const double a[TrapezoidWidth], const double b[TrapezoidWidth], double y[TrapezoidWidth]) {
+  fill(y, KernelSign(a, b) * (1.0 - NecessityDegree(a, b)));
+}
+
+static void possibility(const double a[TrapezoidWidth], const double b[TrapezoidWidth], double y[TrapezoidWidth]) {
+  fill(y, PossibilityDegree(a, b));
+}
+
+static void necessity(const double a[TrapezoidWidth], const double b[TrapezoidWidth], double y[TrapezoidWidth]) {
+  fill(y, NecessityDegree(a, b));
+}
+
+/* Indexed by the method code. */
+static const ComparisonMethod TabComparison[6] = {
+    FuzzyDifference, signedPossibility, signedNecessity, SignedDistance, possibility, necessity,
+};
+
+ComparisonMethod SelectComparison(int code) { return code >= 0 && code <= 5 ? TabComparison[code] : nullptr; }
+
 /* ---- signed sums ---- */
 
 bool ScanSigns(const char* text, size_t length, int* signs, int capacity, int* count,

@@ -1,12 +1,41 @@
 /* Trapeze fuzzy core: trapezoidal fuzzy numbers as four abscissae (start of the support,
- * start and end of the kernel, end of the support): their signed sums, the triangular
- * numbers built from a crisp signal, and the assignment text u=[...] handed to MATLAB. */
+ * start and end of the kernel, end of the support): their comparison, their signed sums,
+ * the triangular numbers built from a crisp signal, and the assignment text u=[...] that
+ * hands a set of values to MATLAB. */
 #pragma once
 #include <cstddef>
 
 #include "Reporter.h"
 
 constexpr int TrapezoidWidth = 4; /* elements of a TrapezoidSignal */
+
+/* ---- comparison of two numbers A and B ---- */
+
+/* +1.0 when A's kernel midpoint is not left of B's (a1 + a2 >= b1 + b2), else -1.0 (NaN too). */
+double KernelSign(const double a[TrapezoidWidth], const double b[TrapezoidWidth]);
+
+/* P(A, B): the height of the intersection of A and B (OverlapGrade of B in A). */
+double PossibilityDegree(const double a[TrapezoidWidth], const double b[TrapezoidWidth]);
+
+/* N(A; B): how far the values possible under B lie within A (InclusionGrade of B in A). */
+double NecessityDegree(const double a[TrapezoidWidth], const double b[TrapezoidWidth]);
+
+/* max(|l1 - l2|, |h1 - h2|), the second when they are equal. */
+double IntervalDistance(double l1, double h1, double l2, double h2);
+
+/* A - B = (a0 - b3, a1 - b2, a2 - b1, a3 - b0). */
+void FuzzyDifference(const double a[TrapezoidWidth], const double b[TrapezoidWidth], double y[TrapezoidWidth]);
+
+/* The distances d1 of the kernels and d0 of the supports, signed by KernelSign:
+ * (d1, d1, d1, d0) when A lies right of B, (-d0, -d1, -d1, -d1) otherwise. */
+void SignedDistance(const double a[TrapezoidWidth], const double b[TrapezoidWidth], double y[TrapezoidWidth]);
+
+/* A comparison method: four output values from A and B. */
+using ComparisonMethod = void (*)(const double a[TrapezoidWidth], const double b[TrapezoidWidth],
+                                  double y[TrapezoidWidth]);
+
+/* The comparison of method code 0 to 5, or none for any other code. */
+ComparisonMethod SelectComparison(int code);
 
 /* ---- signed sums ---- */
 

@@ -1,5 +1,5 @@
-// Fuzzy numbers without any platform: signed sums, triangles from a crisp signal, and the
-// assignment text that hands values to MATLAB.
+// Fuzzy numbers without any platform: comparison, signed sums, triangles from a crisp
+// signal, and the assignment text that hands values to MATLAB.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +14,80 @@ namespace {
 using Number = std::vector<double>;
 
 Number numberOf(const double* values) { return Number(values, values + TrapezoidWidth); }
+
+/* A pair of numbers with their degrees, kernel sign, fuzzy difference and signed distance. */
+struct ComparedPair { Number a, b; double possibility, necessity, sign; Number difference, distance; };
+
+const ComparedPair ComparedPairs[] = {
+    {{0, 1, 2, 3}, {2, 3, 4, 5}, 0.5, 0, -1, {-5, -3, -1, 1}, {-2, -2, -2, -2}},
+    {{0, 1, 2, 3}, {0, 1, 2, 3}, 1, 0.5, 1, {-3, -1, 1, 3}, {0, 0, 0, 0}},
+    {{0, 2, 2, 4}, {1, 3, 3, 5}, 0.75, 0.25, -1, {-5, -1, -1, 3}, {-1, -1, -1, -1}},
+    {{0, 1, 10, 11}, {4, 5, 6, 7}, 1, 1, 1, {-7, -5, 5, 7}, {4, 4, 4, 4}},
+    {{2, 3, 5, 6}, {0, 2, 4, 5}, 1, 0, 1, {-3, -1, 3, 6}, {1, 1, 1, 2}},
+    {{1, 2, 3, 4}, {2.5, 2.5, 2.5, 2.5}, 1, 1, 1, {-1.5, -0.5, 0.5, 1.5}, {0.5, 0.5, 0.5, 1.5}},
+    {{2, 2, 2, 2}, {1, 2, 3, 4}, 1, 0, -1, {-2, -1, 0, 1}, {-2, -1, -1, -1}},
+    {{0, 1, 2, 3}, {5, 6, 7, 8}, 0, 0, -1, {-8, -6, -4, -2}, {-5, -5, -5, -5}},
+};
+
+std::string pairName(const ComparedPair& pair) {
+  std::string name = "A=(";
+  for (double v : pair.a) name += std::to_string(v) + " ";
+  name += ") B=(";
+  for (double v : pair.b) name += std::to_string(v) + " ";
+  return name + ")";
+}
+
+TEST(CompareFuzzyNumbers, GivesTheDegreesSignAndDistancesOfEachPair) {
+  for (const ComparedPair& pair : ComparedPairs) {
+    const double* a = pair.a.data();
+    const double* b = pair.b.data();
+    EXPECT_EQ(PossibilityDegree(a, b), pair.possibility) << pairName(pair);
+    EXPECT_EQ(PossibilityDegree(b, a), pair.possibility) << "symmetric: " << pairName(pair);
+    EXPECT_EQ(NecessityDegree(a, b), pair.necessity) << pairName(pair);
+    EXPECT_EQ(KernelSign(a, b), pair.sign) << pairName(pair);
+    double y[TrapezoidWidth];
+    FuzzyDifference(a, b, y);
+    EXPECT_EQ(numberOf(y), pair.difference) << pairName(pair);
+    SignedDistance(a, b, y);
+    EXPECT_EQ(numberOf(y), pair.distance) << pairName(pair);
+  }
+}
+
+TEST(CompareFuzzyNumbers, SelectsEachMethodByItsCode) {
+  for (const ComparedPair& pair : ComparedPairs) {
+    const Number outputs[6] = {
+        pair.difference, Number(4, pair.sign * (1 - pair.possibility)),
+        Number(4, pair.sign * (1 - pair.necessity)), pair.distance,
+        Number(4, pair.possibility), Number(4, pair.necessity),
+    };
+    for (int code = 0; code < 6; ++code) {
+      ComparisonMethod method = SelectComparison(code);
+      ASSERT_NE(method, nullptr) << code;
+      double y[TrapezoidWidth];
+      method(pair.a.data(), pair.b.data(), y);
+      EXPECT_EQ(numberOf(y), outputs[code]) << "method " << code << " " << pairName(pair);
+    }
+  }
+  for (int code : {-1, 6, 100}) EXPECT_EQ(SelectComparison(code), nullptr) << code;
+}
+
+TEST(KernelSign, ComparesTheKernelMidpointsNaNGivingMinusOne) {
+  const double a[] = {0, 1, NAN, 3}, b[] = {0, 1, 2, 3};
+  EXPECT_EQ(KernelSign(a, b), -1.0);
+  EXPECT_EQ(KernelSign(b, a), -1.0);
+  const double left[] = {-9, 0, 4, 9}, right[] = {1, 1, 3, 3};
+  EXPECT_EQ(KernelSign(left, right), 1.0) << "equal midpoints count as not left";
+}
+
+TEST(IntervalDistance, TakesTheLargerEndDistance) {
+  struct Row { double l1, h1, l2, h2, distance; };
+  const Row rows[] = {
+      {0, 1, 2, 4, 3}, {2, 4, 0, 1, 3}, {0, 10, 5, 6, 5}, {1, 1, 1, 1, 0}, {-3, -1, 3, 1, 6},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(IntervalDistance(row.l1, row.h1, row.l2, row.h2), row.distance)
+        << row.l1 << " " << row.h1 << " " << row.l2 << " " << row.h2;
+}
 
 TEST(ScanSigns, CountsSignsAndSkipsBlanks) {
   struct Row { std::string text; std::vector<int> signs; };

@@ -15,11 +15,18 @@ void RegisterMatlabFunction(const std::string& name, MatlabFunction function) {
   matlabFunctions()[name] = std::move(function);
 }
 
+/* A failure, an unknown function included, is a nonzero status with no results, so that
+ * the caller still destroys its arguments and reports in its own way. */
 int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* name) {
+  for (int i = 0; i < nlhs; ++i) plhs[i] = nullptr;
   auto found = matlabFunctions().find(name);
-  if (found == matlabFunctions().end())
-    throw MexError{std::string("Undefined function '") + name + "'"};
-  return found->second(nlhs, plhs, nrhs, prhs);
+  if (found == matlabFunctions().end()) return 1;
+  int status = found->second(nlhs, plhs, nrhs, prhs);
+  for (int i = 0; status != 0 && i < nlhs; ++i) {
+    mxDestroyArray(plhs[i]); /* a failed call hands back nothing */
+    plhs[i] = nullptr;
+  }
+  return status;
 }
 
 int mexEvalString(const char* command) {

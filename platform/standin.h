@@ -58,5 +58,8 @@ struct MexError {
 using MatlabFunction = std::function<int(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[])>;
 void RegisterMatlabFunction(const std::string& name, MatlabFunction function);
 
+/* Registers the stand-in's native ComputeFunction (muParser); the host calls it at start. */
+void RegisterComputeFunction();
+
 /* Allocates the work vectors that sizing declared; called once before mdlStart. */
 void AllocateWorkVectors(SimStruct* S);

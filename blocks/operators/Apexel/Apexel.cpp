@@ -1,0 +1,69 @@
+/* Apexel: a triangular fuzzy number from a crisp signal, either the input widened by two
+ * fixed spreads or the mean of a sliding window of samples spread by their standard error.
+ * The window lives in RWork (newest first), the count of samples in IWork. */
+#define S_FUNCTION_NAME Apexel
+#define S_FUNCTION_LEVEL 2
+
+#include "BlockFrame.h"
+#include "FuzzyNumbers.h"
+
+static const char* const BlockName = "Apexel";
+
+static double parameterValue(SimStruct* S, int index) { return mxGetScalar(ssGetSFcnParam(S, index)); }
+
+/* The mode is 1 (fixed spreads) or a window length of at least 5; NaN is neither. */
+static bool isValidMode(double mode) { return mode == 1.0 || mode >= WindowThreshold; }
+
+#define MDL_CHECK_PARAMETERS
+static void mdlCheckParameters(SimStruct* S) {
+  Reporter reporter = BlockReporter(S, BlockName);
+  if (!CheckParameterClasses(S, "n", reporter)) return;
+  double mode = parameterValue(S, 0);
+  if (!isValidMode(mode)) {
+    ReportError(reporter, "The first parameter must be equla to 1 or greater or equal than 5");
+    return;
+  }
+  const mxArray* spreads[] = {ssGetSFcnParam(S, 1), ssGetSFcnParam(S, 2)};
+  if (!mxIsNumeric(spreads[0]) || !mxIsNumeric(spreads[1])) {
+    ReportError(reporter, "Parameter must be a number");
+    return;
+  }
+  if (mode == 1.0 && mxGetScalar(spreads[0]) > 0.0)
+    ReportError(reporter, "The second parameter must be negative or null");
+  else if (mode == 1.0 && mxGetScalar(spreads[1]) < 0.0)
+    ReportError(reporter, "The third parameter must be positive or null");
+}
+
+static void mdlInitializeSizes(SimStruct* S) {
+  ssSetNumSFcnParams(S, 3);
+  if (ssGetNumSFcnParams(S) != ssGetSFcnParamsCount(S)) return;
+  mdlCheckParameters(S);
+  if (HasFailed(S)) return;
+  const int inputWidths[] = {1};
+  int window = parameterValue(S, 0) < WindowThreshold ? 0 : ReadIntegerParameter(S, 0);
+  if (DeclareInputPorts(S, inputWidths, 1) && DeclareOutputPort(S, TrapezoidWidth))
+    DeclareSampleTimesAndWork(S, window, 1, 0);
+}
+
+static void mdlInitializeSampleTimes(SimStruct* S) { DeclareInheritedSampleTime(S); }
+
+#define MDL_START
+static void mdlStart(SimStruct* S) {
+  for (int k = 0; k < ssGetNumRWork(S); ++k) ssGetRWork(S)[k] = 0.0;
+  ssGetIWork(S)[0] = 0;
+}
+
+/* The window declared at sizing decides the mode, so that the window is never written
+ * beyond what was declared; the spreads are read again at every step. */
+static void mdlOutputs(SimStruct* S, int_T) {
+  double u = *ssGetInputPortRealSignalPtrs(S, 0)[0];
+  real_T* output = ssGetOutputPortRealSignal(S, 0);
+  if (ssGetNumRWork(S) == 0)
+    SpreadNumber(u, parameterValue(S, 1), parameterValue(S, 2), output);
+  else
+    SlideWindow(u, ssGetRWork(S), ssGetNumRWork(S), ssGetIWork(S), output);
+}
+
+static void mdlTerminate(SimStruct*) {}
+
+#include "simulink.c"

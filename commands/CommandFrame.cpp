@@ -61,26 +61,13 @@ static void closeFile(Partition& partition) {
   partition.file = nullptr;
 }
 
-/* Reads one term record into `term`; the text of the failure, or none. */
-static const char* readTerm(FILE* file, LinguisticTerm& term) {
-  NameToken name;
-  double abscissae[4];
-  if (ScanNamedRecord(file, &name, abscissae, 4) < 5) return "The file cannot be read";
-  if (name.length > size_t(MaxNameLength)) return "Linguistic terms are limited to_X caracters";
-  std::memcpy(term.name, name.text, NameSlotSize);
-  term.a = abscissae[0], term.b = abscissae[1], term.c = abscissae[2], term.d = abscissae[3];
-  return nullptr;
-}
-
 bool ReadCommandPartition(Partition& partition, const Reporter& reporter) {
   if (!ReadPartitionSize(partition, reporter)) return false; /* it closed the file */
   partition.terms = AllocateArray<LinguisticTerm>(size_t(partition.termCount));
-  const char* failure = partition.terms == nullptr ? "Incorrect memory allocation in InitPartition" : nullptr;
-  for (int i = 0; failure == nullptr && i < partition.termCount; ++i)
-    failure = readTerm(partition.file, partition.terms[i]);
+  bool read = partition.terms != nullptr && ReadPartitionTerms(partition, reporter);
+  if (partition.terms == nullptr) ReportError(reporter, "Incorrect memory allocation in InitPartition");
   closeFile(partition);
-  if (failure != nullptr) ReportError(reporter, failure);
-  return failure == nullptr;
+  return read;
 }
 
 #if defined(octave_mex_h)

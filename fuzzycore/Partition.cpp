@@ -55,8 +55,7 @@ bool FillReferenceEntry(TabReference& table, const char* firstName, size_t strid
 
 void CountReferenceEntry(TabReference& table) { ++table.entryCount; }
 
-/* Reads the termCount records; on failure closes the file and reports. */
-static bool readTerms(Partition& partition, const Reporter& reporter) {
+bool ReadPartitionTerms(Partition& partition, const Reporter& reporter) {
   for (int i = 0; i < partition.termCount; ++i) {
     NameToken name;
     double abscissae[4];
@@ -87,7 +86,7 @@ bool InitPartition(TabReference*& table, Partition& partition, const Reporter& r
     ReportError(reporter, "Incorrect memory allocation in InitPartition");
     return false;
   }
-  if (!readTerms(partition, reporter)) return false;
+  if (!ReadPartitionTerms(partition, reporter)) return false;
   closePartitionFile(partition);
   if (!FillReferenceEntry(*table, partition.terms[0].name, sizeof(LinguisticTerm),
                           partition.termCount, reporter))

@@ -41,6 +41,10 @@ Partition OpenedPartition(FILE* file);
 /* Reads the header into termCount; on failure closes the file and reports. */
 bool ReadPartitionSize(Partition& partition, const Reporter& reporter);
 
+/* Reads the termCount records into the allocated terms; on failure closes the file and
+ * reports. A command reads a partition with this and registers nothing. */
+bool ReadPartitionTerms(Partition& partition, const Reporter& reporter);
+
 /* Reads the terms, closes the file, registers the names in the table (created when there
  * is none) and allocates the grade buffer; false after reporting a failure. */
 bool InitPartition(TabReference*& table, Partition& partition, const Reporter& reporter);

@@ -2,6 +2,7 @@
 #include "Plane.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -76,7 +77,7 @@ PlaneStatus AddPlaneTriangle(PlanePartition& plane, int a, int b, int c, const R
 bool IsProperTriangle(const PlanePartition& plane, int a, int b, int c) {
   const PlanePoint &pa = pointOf(plane, a), &pb = pointOf(plane, b), &pc = pointOf(plane, c);
   double cross = (pa.x - pc.x) * (pb.y - pc.y) - (pb.x - pc.x) * (pa.y - pc.y);
-  return cross != 0.0 && cross == cross; /* NaN is not proper */
+  return cross != 0.0 && !std::isnan(cross);
 }
 
 bool Circumcircle(const PlanePartition& plane, PlaneTriangle& triangle, const Reporter& reporter) {
@@ -109,7 +110,7 @@ bool SameVertexSet(const PlaneTriangle& first, const PlaneTriangle& second) {
   return true;
 }
 
-/* Collinear segments: the rule the triangulation has always applied to touching lines. */
+/* Segments on one line: they cross unless the second starts beyond the first's end. */
 static bool collinearSegmentsCross(const PlanePoint& p1, const PlanePoint& p2,
                                    const PlanePoint& p3, const PlanePoint& p4) {
   if (p3.x >= p2.x && p3.y >= p2.y) return false;

@@ -11,15 +11,18 @@ const mxArray* ssGetSFcnParam(SimStruct* S, int_T index) {
   return index >= 0 && index < ssGetSFcnParamsCount(S) ? S->parameters[index] : nullptr;
 }
 
+/* More ports than this are refused, as a platform refuses what it cannot hold. */
+static const int_T MaxPortCount = 1 << 16;
+
 bool ssSetNumInputPorts(SimStruct* S, int_T count) {
-  if (count < 0) return false;
+  if (count < 0 || count > MaxPortCount) return false;
   S->inputs.assign(count, InputPortData{});
   S->inputPortsDeclared = true;
   return true;
 }
 
 bool ssSetNumOutputPorts(SimStruct* S, int_T count) {
-  if (count < 0) return false;
+  if (count < 0 || count > MaxPortCount) return false;
   S->outputs.assign(count, OutputPortData{});
   S->outputPortsDeclared = true;
   return true;

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -178,10 +179,12 @@ int ComputeFunction(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
   if (nlhs > 0) plhs[0] = nullptr;
   if (nlhs > 1 || nrhs != 2 || !mxIsChar(prhs[0]) || !mxIsChar(prhs[1])) return 1;
   Values u, results;
-  if (!readAssignment(prhs[0]->text, u)) return 1;
   try {
+    if (!readAssignment(prhs[0]->text, u)) return 1;
     results = evaluateText(prhs[1]->text, u);
   } catch (const mu::ParserError&) {
+    return 1;
+  } catch (const std::exception&) { /* memory ran short: a failed call too */
     return 1;
   }
   if (results.empty()) return 1;

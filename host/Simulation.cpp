@@ -254,7 +254,17 @@ ExitCode checkDelays(Run& run) {
   return ExitSuccess;
 }
 
+void computeBuiltin(Node& node, long step);
+
+/* The built-in blocks hold their first values before any block starts, as constant blocks do
+ * on the platform, so that a consumer's mdlStart reads what its inputs will carry. */
+void initializeBuiltinOutputs(Run& run) {
+  for (int i : run.order)
+    if (!isSFunction(run.nodes[i])) computeBuiltin(run.nodes[i], 0);
+}
+
 ExitCode startBlocks(Run& run) {
+  initializeBuiltinOutputs(run);
   for (int i : run.order) {
     Node& node = run.nodes[i];
     if (!isSFunction(node)) continue;

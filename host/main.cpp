@@ -12,6 +12,7 @@
 
 #include "Plot.h"
 #include "Simulation.h"
+#include "standin.h"
 
 static const char* const Usage =
     "usage: trapeze [--path DIR]... [--fail-allocation NAME:N]... COMMAND\n"
@@ -89,6 +90,7 @@ static int runCommand(const std::vector<std::string>& words, DeliverableShelf& s
 
 int main(int argc, char** argv) {
   std::vector<std::string> words(argv + 1, argv + argc);
+  RegisterComputeFunction(); /* the MATLAB function the blocks and commands call */
   DeliverableShelf shelf;
   size_t at = 0;
   for (; at < words.size() && words[at].rfind("--", 0) == 0; ++at) {

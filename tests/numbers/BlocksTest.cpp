@@ -227,6 +227,34 @@ TEST(Blendex, DeclaresAtLeastTwoInputsAndItsOperatorText) {
   EXPECT_EQ(text.err, "[Blendex] : Parameter must be a string\n");
 }
 
+/* Runs one Blendex block of `count` inputs fed by constants, with the operator `text`. */
+HostResult runBlendex(const std::vector<double>& inputs, const std::string& text, int steps = 1) {
+  std::string blocks = sfunction("o", "Blendex", "[" + std::to_string(inputs.size()) + ", \"" + text + "\"]"), lines;
+  for (size_t k = 0; k < inputs.size(); ++k) {
+    std::string name = "x" + std::to_string(k);
+    blocks += R"(, {"name": ")" + name + R"(", "constant": )" + std::to_string(inputs[k]) + "}";
+    lines += std::string(k ? ", " : "") + "[\"" + name + "\", \"o:" + std::to_string(k + 1) + "\"]";
+  }
+  return runBlocks(blocks, lines, "\"o\"", steps);
+}
+
+TEST(Blendex, OutputsWhatComputeFunctionGivesForTheOperatorAtEveryStep) {
+  struct Case { std::vector<double> inputs; const char* text; double output; };
+  const Case cases[] = {
+      {{0.2, 0.7, 0.5}, "min(u)", 0.2},
+      {{0.5, 0.75}, "1-(1-u(1))*(1-u(2))", 0.875},
+      {{0.2, 0.7}, "max(u(1),u(2))", 0.7},
+      {{0.25, 1}, "sqrt", 0.5},
+      {{-0.25, 1e-7}, "u(1)", -0.25},
+      {{-0.25, 1e-7}, "u(2)", 0.0}, /* written with six decimals: 0.000000 */
+  };
+  for (const Case& c : cases) {
+    HostResult result = runBlendex(c.inputs, c.text, 2);
+    ASSERT_EQ(result.exitCode, 0) << c.text << ": " << result.err;
+    EXPECT_EQ(outputRows(result), (std::vector<Row>{{c.output}, {c.output}})) << c.text;
+  }
+}
+
 TEST(Blendex, StopsAtStartOnAnEmptyOperatorText) {
   TempDir dir;
   HostResult result = RunModel(dir, R"({"steps": 2, "blocks": [{"name": "x", "constant": 0.5},

@@ -11,7 +11,7 @@
 
 namespace {
 
-/* Widest port the host gives a buffer: larger widths are taken for a corrupt count. */
+/* Largest port or work vector the host gives a buffer. */
 constexpr int MaxPortWidth = 1 << 24;
 
 struct Node {
@@ -90,17 +90,21 @@ ExitCode loadBlocks(Run& run) {
   return ExitSuccess;
 }
 
-bool checkDeclaredWidths(Run& run, Node& node, std::string& error) {
-  for (auto* ports : {&node.S.inputs})
-    for (size_t p = 0; p < ports->size(); ++p)
-      if ((*ports)[p].width < DYNAMICALLY_SIZED || (*ports)[p].width > MaxPortWidth)
-        error = node.spec->place + ": input " + std::to_string(p + 1) + " declares width " +
-                std::to_string((*ports)[p].width);
+bool isHoldable(int count) { return count >= DYNAMICALLY_SIZED && count <= MaxPortWidth; }
+
+/* Widths and work vectors a buffer can be given; a count past them is taken for a fault. */
+bool checkDeclaredSizes(const Node& node, std::string& error) {
+  for (size_t p = 0; p < node.S.inputs.size(); ++p)
+    if (!isHoldable(node.S.inputs[p].width))
+      error = "input " + std::to_string(p + 1) + " declares width " + std::to_string(node.S.inputs[p].width);
   for (size_t p = 0; p < node.S.outputs.size(); ++p)
-    if (node.S.outputs[p].width < DYNAMICALLY_SIZED || node.S.outputs[p].width > MaxPortWidth)
-      error = node.spec->place + ": output " + std::to_string(p + 1) + " declares width " +
-              std::to_string(node.S.outputs[p].width);
-  (void)run;
+    if (!isHoldable(node.S.outputs[p].width))
+      error = "output " + std::to_string(p + 1) + " declares width " + std::to_string(node.S.outputs[p].width);
+  const std::pair<const char*, int> works[] = {
+      {"RWork", node.S.rworkCount}, {"IWork", node.S.iworkCount}, {"PWork", node.S.pworkCount}};
+  for (auto [kind, count] : works)
+    if (count < 0 || count > MaxPortWidth) error = "declares " + std::to_string(count) + " " + kind + " elements";
+  if (!error.empty()) error = node.spec->place + ": " + error;
   return error.empty();
 }
 
@@ -119,7 +123,7 @@ ExitCode sizeBlocks(Run& run) {
       return ExitBlockError;
     }
     std::string error;
-    if (!checkDeclaredWidths(run, node, error)) return modelError(run, error);
+    if (!checkDeclaredSizes(node, error)) return modelError(run, error);
   }
   return ExitSuccess;
 }

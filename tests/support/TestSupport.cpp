@@ -1,6 +1,8 @@
 /* Trapeze tests: shared support. */
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -48,6 +50,13 @@ static std::string slurp(const std::string& path) {
   return text.str();
 }
 
+/* The host warns when a run, a sizing or a call left the root's user data set or files
+ * open; every test that runs the host fails on that warning. */
+static void expectNothingLeft(const HostResult& result) {
+  for (const char* warning : {"trapeze: the blocks left", "trapeze: the block left", "trapeze: the command left"})
+    if (result.err.find(warning) != std::string::npos) ADD_FAILURE() << "resources left behind:\n" << result.err;
+}
+
 HostResult RunHost(const std::vector<std::string>& arguments) {
   TempDir capture;
   std::string outPath = capture.file("out"), errPath = capture.file("err");
@@ -70,6 +79,7 @@ HostResult RunHost(const std::vector<std::string>& arguments) {
   posix_spawn_file_actions_destroy(&actions);
   result.out = slurp(outPath);
   result.err = slurp(errPath);
+  expectNothingLeft(result);
   return result;
 }
 

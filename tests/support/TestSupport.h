@@ -37,7 +37,8 @@ struct HostResult {
 };
 
 /* Runs the trapeze host with the given arguments (no shell); TRAPEZE_HOST and
- * TRAPEZE_DELIVERABLES are set by the build. */
+ * TRAPEZE_DELIVERABLES are set by the build. A run that leaves the root's user data set
+ * or files open (the host's warning on stderr) is a test failure. */
 HostResult RunHost(const std::vector<std::string>& arguments);
 
 /* Writes `model` (JSON text) as model.json into `dir` and runs it; extra arguments follow. */

@@ -17,10 +17,15 @@ bool endsWith(const std::string& text, const std::string& end) {
   return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-/* A gnuplot string literal: in single quotes a quote is written twice, nothing else is special. */
+/* A gnuplot string literal: in single quotes a quote is written twice, nothing else is
+ * special. A line break would end the command inside the literal and start another (a
+ * name could then run a shell command), so every control character becomes a blank. */
 std::string quoted(const std::string& text) {
   std::string literal = "'";
-  for (char c : text) literal += c == '\'' ? std::string("''") : std::string(1, c);
+  for (char c : text) {
+    if (c == '\'') literal += "''";
+    else literal += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? ' ' : c;
+  }
   return literal + "'";
 }
 
@@ -37,9 +42,11 @@ std::string script(const Recording& recording, const std::string& title, const s
                    const std::string& path) {
   size_t panels = recording.panels.size();
   std::string terminal = endsWith(path, ".svg") ? "svg" : "pngcairo";
-  std::string text = "set terminal " + terminal + " size 900," + std::to_string(200 + 220 * panels) +
+  /* noenhanced: names are drawn as written, an underscore is not a subscript */
+  std::string text = "set terminal " + terminal + " noenhanced size 900," + std::to_string(200 + 220 * panels) +
                      " font 'sans,10'\nset output " + quoted(path) + "\nset datafile missing 'nan'\n" +
                      "set key outside right top\nset grid\n" +
+                     "set autoscale xfix\nset offsets 0, 0, graph 0.05, graph 0.05\n" +
                      "set lmargin at screen 0.08\nset rmargin at screen 0.78\nset multiplot layout " + std::to_string(panels) +
                      ",1 title " + quoted(title) + "\n";
   size_t column = 2; /* column 1 is the time */

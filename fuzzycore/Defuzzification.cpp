@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "Allocation.h"
+#include "SymbolicSignal.h"
 
 Defuzzifier OpenedDefuzzifier(FILE* file) {
   return Defuzzifier{file, -1, 0, 0.0, 0.0, 0.0, 0.0, 0, nullptr, nullptr};
@@ -42,13 +43,6 @@ bool ReadDefuzzHeader(Defuzzifier& defuzzifier, double methodValue, const Report
   return true;
 }
 
-/* The registered entry at `index`, or none when the index names no counted entry. */
-static const TabReferenceEntry* registeredEntry(const TabReference* table, int index) {
-  if (table == nullptr || index < 0 || index >= table->entryCount) return nullptr;
-  const TabReferenceEntry& entry = table->entries[index];
-  return entry.names != nullptr ? &entry : nullptr;
-}
-
 /* The first slot of `name` in the entry whose term is still empty; -1 when the name is not
  * registered, -2 when each of its slots is already filled (the file names it again). */
 static int findFreeSlot(const TabReferenceEntry& entry, const LinguisticTerm* terms, const char* name) {
@@ -81,10 +75,13 @@ static const char* readTermRecords(Defuzzifier& defuzzifier, const TabReferenceE
 bool ReadDefuzzTerms(Defuzzifier& defuzzifier, const TabReference* table, int referenceIndex,
                      const Reporter& reporter) {
   defuzzifier.referenceIndex = referenceIndex;
-  /* an index that names no entry would send the search outside the table */
-  const TabReferenceEntry* entry = registeredEntry(table, referenceIndex);
-  if (entry == nullptr)
-    return failReading(defuzzifier, reporter, "The reference index of the input names no registered partition");
+  /* an index that names no filled entry would send the search outside the table */
+  const TabReferenceEntry* entry = nullptr;
+  SignalFault fault = FindReferenceEntry(table, referenceIndex, &entry);
+  if (fault != SignalSound) {
+    closeDefuzzFile(defuzzifier);
+    return ReportSignalFault(reporter, fault, 0, 0, 0);
+  }
   if (entry->symbolCount != defuzzifier.termCount)
     return failReading(defuzzifier, reporter,
                        "The number of symbols for the defuzzification file is not coherent with the inference result");

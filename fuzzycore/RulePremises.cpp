@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "Allocation.h"
+#include "SymbolicSignal.h"
 
 static int referenceFromList(const void* context, int premise) {
   return static_cast<const int*>(context)[premise];
@@ -34,9 +35,9 @@ int ReferenceFromSignal(double lastElement) {
 bool IsHeaderCount(int count) { return count >= 0 && count < MaxHeaderCount; }
 
 const TabReferenceEntry* PremiseEntry(const TabReference* table, int index) {
-  if (table == nullptr || index < 0 || index >= ReferenceCapacity) return nullptr;
-  const TabReferenceEntry& entry = table->entries[index];
-  return entry.names != nullptr && entry.symbolCount > 0 ? &entry : nullptr;
+  const TabReferenceEntry* entry = nullptr;
+  if (FindReferenceEntry(table, index, &entry) != SignalSound) return nullptr;
+  return entry->symbolCount > 0 ? entry : nullptr;
 }
 
 size_t CountRuleCombinations(const TabReference* table, const PremiseReferences& premises,

@@ -50,7 +50,8 @@ int ReferenceFromSignal(double lastElement);
 bool IsHeaderCount(int count);
 
 /* The entry at `index` when it holds names; none for a missing table, an index outside the
- * table or an emptied entry, which the rule bases then take as a partition of no terms. */
+ * entries handed out or an emptied entry (FindReferenceEntry), and for an entry of no
+ * names: the rule bases take all of these as a partition of no terms. */
 const TabReferenceEntry* PremiseEntry(const TabReference* table, int index);
 
 /* M: `first` times the number of terms of each premise's entry; saturates at SIZE_MAX. */

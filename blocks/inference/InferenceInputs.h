@@ -4,6 +4,7 @@
 #pragma once
 #include "BlockFrame.h"
 #include "RulePremises.h"
+#include "SymbolicSignal.h"
 
 static int premiseInputReference(const void* block, int premise) {
   SimStruct* S = static_cast<SimStruct*>(const_cast<void*>(block));
@@ -15,6 +16,25 @@ static int premiseInputReference(const void* block, int premise) {
 static double premiseInputGrade(const void* block, int input, int term) {
   SimStruct* S = static_cast<SimStruct*>(const_cast<void*>(block));
   return *ssGetInputPortRealSignalPtrs(S, input)[term];
+}
+
+/* The last element of input port `port`; the element is there when the width is 1 or more. */
+static double lastInputElement(SimStruct* S, int port, int width) {
+  return width > 0 ? *ssGetInputPortRealSignalPtrs(S, port)[width - 1] : 0.0;
+}
+
+/* Checks that each of the first `count` input ports carries a SymbolicSignal of a filled
+ * TabReference entry; false after reporting the first that does not. */
+inline bool CheckPremiseInputs(SimStruct* S, int count, const Reporter& reporter) {
+  const TabReference* table = ReferenceTableOf(S);
+  for (int input = 0; input < count; ++input) {
+    int width = ssGetInputPortWidth(S, input);
+    int index;
+    if (!AcceptSymbolicSignal(table, lastInputElement(S, input, width), width, input, &index,
+                              reporter))
+      return false;
+  }
+  return true;
 }
 
 /* The ReferenceIndex of each premise, read from the last element of its input port. */

@@ -16,8 +16,8 @@ std::string crispexModel(const std::string& parameters, const std::string& sourc
     "lines": [["x", "g"], ["g", "c"]], "record": ["c"]})";
 }
 
-/* Crispex fed straight from a constant signal, which holds zeros until the first step: its
- * ReferenceIndex reads as 0, the entry of the Gradex block when there is one. */
+/* Crispex fed straight from a constant signal, which holds its values from before any start:
+ * a last element of 0 names the entry of the Gradex block when there is one. */
 std::string constantModel(const std::string& signal, bool withGradex = true) {
   std::string gradex = withGradex ? R"({"name": "g", "sfunction": "Gradex", "parameters": ["level.txt"]},)" : "";
   return R"({"steps": 1, "blocks": [{"name": "x", "source": [3]}, )" + gradex + R"(
@@ -107,9 +107,9 @@ TEST(Crispex, ReportsThatNoRuleIsActiveAtTheStepWhereEveryGradeIsZero) {
 TEST(Crispex, RefusesAnInputThatIsNotTheRegisteredSignal) {
   struct Row { const char* signal; bool withGradex; const char* message; };
   const Row rows[] = {
-      {"[0.5, 0.5, 0, 0]", false, "The reference index of the input names no registered partition"},
-      {"[0.5, 0.5, 0]", true, "The number of symbols for the defuzzification file is not coherent with the inference result"},
-      {"[0.5, 0.5, 0, 0, 0]", true, "The number of symbols for the defuzzification file is not coherent with the inference result"},
+      {"[0.5, 0.5, 0, 0]", false, "Input 1 is not a symbolic signal: no partition is registered in this run"},
+      {"[0.5, 0.5, 0]", true, "Input 1 is not a symbolic signal: it has 3 elements where its partition needs 4"},
+      {"[0.5, 0.5, 0, 0, 0]", true, "Input 1 is not a symbolic signal: it has 5 elements where its partition needs 4"},
   };
   for (const Row& row : rows) {
     TempDir dir;

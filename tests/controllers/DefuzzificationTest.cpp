@@ -283,6 +283,8 @@ TEST(ReadDefuzzTerms, NamesRegisteredTwiceFillTheirSlotsInTurn) {
 
 TEST(ReadDefuzzTerms, RefusesFilesThatDoNotMatchTheRegisteredNames) {
   const std::string fullName(32, 'n'), longName(33, 'n');
+  const char* const Unregistered =
+      "Input 1 is not a symbolic signal: its reference index names no registered partition";
   struct Row { std::string text; std::vector<std::string> names; int referenceIndex; std::string message; };
   const Row rows[] = {
       {"", LowMediumHigh, 0, "The file cannot be read"},
@@ -302,9 +304,9 @@ TEST(ReadDefuzzTerms, RefusesFilesThatDoNotMatchTheRegisteredNames) {
        "One of the symbol in the defuzzification is not in the inference result"},
       {"3\nlow 0 0 2 4\nlow 2 4 6 8\nhigh 6 8 10 10\n", LowMediumHigh, 0,
        "One of the symbol in the defuzzification is given more than once"},
-      {ThreeShapes, LowMediumHigh, -1, "The reference index of the input names no registered partition"},
-      {ThreeShapes, LowMediumHigh, 1, "The reference index of the input names no registered partition"},
-      {ThreeShapes, LowMediumHigh, 250, "The reference index of the input names no registered partition"},
+      {ThreeShapes, LowMediumHigh, -1, Unregistered},
+      {ThreeShapes, LowMediumHigh, 1, Unregistered},
+      {ThreeShapes, LowMediumHigh, 250, Unregistered},
   };
   for (const Row& row : rows) {
     LoadedDefuzzifier loaded(row.text, row.names, KernelCentres, 101, row.referenceIndex);
@@ -324,7 +326,8 @@ TEST(ReadDefuzzTerms, RefusesAnEntryThatWasReleased) {
   Defuzzifier defuzzifier = OpenedDefuzzifier(OpenText(ThreeShapes));
   ASSERT_TRUE(ReadDefuzzHeader(defuzzifier, 0, errors.reporter));
   EXPECT_FALSE(ReadDefuzzTerms(defuzzifier, registered.table, 0, errors.reporter));
-  EXPECT_EQ(errors.last(), "[Crispex] : The reference index of the input names no registered partition\n");
+  EXPECT_EQ(errors.last(),
+            "[Crispex] : Input 1 is not a symbolic signal: its reference index names a released partition\n");
   ReleaseDefuzzifier(defuzzifier);
   ReleaseReference(registered.table, 0);
 }

@@ -6,7 +6,7 @@
 
 #include "BlockFrame.h"
 #include "Defuzzification.h"
-#include "RulePremises.h"
+#include "SymbolicSignal.h"
 
 static const char* const BlockName = "Crispex";
 
@@ -46,22 +46,20 @@ static void mdlInitializeSizes(SimStruct* S) {
 
 static void mdlInitializeSampleTimes(SimStruct* S) { DeclareInheritedSampleTime(S); }
 
-/* Matches the file against the symbols the input's ReferenceIndex names, then computes the
- * attributes. The input must carry exactly one grade per symbol: a wider or narrower signal
- * is not the one registered there. */
+/* Takes the input as a SymbolicSignal (one grade per registered symbol, then its
+ * ReferenceIndex), matches the file against those symbols, then computes the attributes. */
 #define MDL_START
 static void mdlStart(SimStruct* S) {
   Project* project = projectOf(S);
   if (project == nullptr) return;
   Reporter reporter = BlockReporter(S, BlockName);
+  TabReference* table = ReferenceTableOf(S);
   int width = ssGetInputPortWidth(S, 0);
-  InputRealPtrsType input = ssGetInputPortRealSignalPtrs(S, 0);
-  int referenceIndex = width > 0 ? ReferenceFromSignal(*input[width - 1]) : -1;
-  if (!ReadDefuzzTerms(*project, ReferenceTableOf(S), referenceIndex, reporter)) return;
-  if (width - 1 != project->termCount) {
-    ReportError(reporter, "The number of symbols for the defuzzification file is not coherent with the inference result");
+  double last = width > 0 ? *ssGetInputPortRealSignalPtrs(S, 0)[width - 1] : 0.0;
+  int referenceIndex;
+  if (!AcceptSymbolicSignal(table, last, width, 0, &referenceIndex, reporter) ||
+      !ReadDefuzzTerms(*project, table, referenceIndex, reporter))
     return;
-  }
   InitAttributes(*project, mxGetScalar(ssGetSFcnParam(S, 2)), reporter);
 }
 

@@ -54,6 +54,7 @@ static void mdlStart(SimStruct* S) {
   if (!SelectRuleOperators(*project, ReadIntegerParameter(S, 1), ReadIntegerParameter(S, 2),
                            ReadIntegerParameter(S, 3), reporter))
     return;
+  if (!CheckPremiseInputs(S, project->premiseCount, reporter)) return;
   TabReference* table = ReferenceTableOf(S);
   bool loaded = InitMamdaniRules(table, *project, InputReferences(S), false, reporter);
   KeepReferenceTable(S, table);

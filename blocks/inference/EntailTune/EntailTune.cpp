@@ -67,12 +67,26 @@ static void mdlInitializeSizes(SimStruct* S) {
 
 static void mdlInitializeSampleTimes(SimStruct* S) { DeclareInheritedSampleTime(S); }
 
+/* The adjustments input must hold one value per rule counted while sizing; false after
+ * reporting another width. */
+static bool checkAdjustments(SimStruct* S, const Project& project, const Reporter& reporter) {
+  int width = ssGetInputPortWidth(S, project.premiseCount);
+  if (width == project.ruleCount) return true;
+  ReportFormatted(reporter,
+                  "Input %d is not the adjustments: it has %d elements where the rules need %d",
+                  project.premiseCount + 1, width, project.ruleCount);
+  return false;
+}
+
 #define MDL_START
 static void mdlStart(SimStruct* S) {
   Project* project = projectOf(S);
   if (project == nullptr) return;
   Reporter reporter = BlockReporter(S, BlockName);
   ssGetIWork(S)[0] = -1; /* no adaptation until the rules are loaded */
+  if (!CheckPremiseInputs(S, project->premiseCount, reporter) ||
+      !checkAdjustments(S, *project, reporter))
+    return;
   if (!InitSugenoRules(ReferenceTableOf(S), *project, InputReferences(S), reporter)) return;
   int code = readAdaptationCode(S);
   if (code < 0) {

@@ -46,7 +46,9 @@ static void mdlInitializeSampleTimes(SimStruct* S) { DeclareInheritedSampleTime(
 static void mdlStart(SimStruct* S) {
   Project* project = projectOf(S);
   if (project == nullptr) return;
-  InitSugenoRules(ReferenceTableOf(S), *project, InputReferences(S), BlockReporter(S, BlockName));
+  Reporter reporter = BlockReporter(S, BlockName);
+  if (!CheckPremiseInputs(S, project->premiseCount, reporter)) return;
+  InitSugenoRules(ReferenceTableOf(S), *project, InputReferences(S), reporter);
 }
 
 static void mdlOutputs(SimStruct* S, int_T) {

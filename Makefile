@@ -1,13 +1,14 @@
 # Trapeze: set-up, build, run and test on a Debian machine.
 #   make run    install what is missing, build, run the main example
 #   make test   install what is missing, build, run every test (ctest)
+#   make bench  install what is missing, build in Release, run the benchmarks and print their table
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PACKAGES = g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev \
            libmuparser-dev libfuzzylite-dev octave liboctave-dev gnuplot-nox valgrind clang libclang-rt-14-dev
 MAIN_EXAMPLE = examples/gradex/ramp.json
 
-.PHONY: setup build run test sanitize fuzz clean
+.PHONY: setup build run test bench sanitize fuzz clean
 
 setup:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
@@ -27,6 +28,13 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Trapeze's controller steps against fuzzylite, and host steps, in a Release build of their own;
+# the run ends with the table: case, first ns, second ns, first / second.
+bench: setup
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD)-bench -j $(JOBS) --target trapeze_bench
+	$(BUILD)-bench/trapeze_bench --benchmark_color=false
+
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer (leaks included).
 sanitize: setup
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DTRAPEZE_SANITIZE=ON
@@ -41,4 +49,4 @@ fuzz: setup
 	fuzz/run-fuzzers $(BUILD)-fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz $(BUILD)-bench

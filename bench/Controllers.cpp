@@ -1,0 +1,226 @@
+/* Trapeze benchmarks: the controllers measured, for Trapeze's core and for fuzzylite. */
+#include "Controllers.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+/* n trapezoids over [low, high], neighbours overlapping, the outer two shoulders. */
+static Variable UniformPartition(const std::string& name, double low, double high, int n) {
+  Variable variable{name, low, high, {}};
+  double spacing = (high - low) / (n - 1);
+  for (int i = 0; i < n; ++i) {
+    double centre = low + spacing * i;
+    double a = i == 0 ? low : centre - spacing, b = i == 0 ? low : centre - 0.2 * spacing;
+    double c = i == n - 1 ? high : centre + 0.2 * spacing, d = i == n - 1 ? high : centre + spacing;
+    variable.terms.push_back({name + "t" + std::to_string(i), a, b, c, d});
+  }
+  return variable;
+}
+
+ControllerSpec GridController(int inputCount, int termCount, int outputTerms) {
+  ControllerSpec spec;
+  for (int j = 0; j < inputCount; ++j) spec.inputs.push_back(UniformPartition("in" + std::to_string(j), -10, 10, termCount));
+  spec.output = UniformPartition("out", 0, 100, outputTerms);
+  std::vector<int> index(inputCount, 0);
+  int largest = inputCount * (termCount - 1);
+  for (bool more = true; more;) {
+    int sum = 0;
+    for (int t : index) sum += t;
+    spec.premises.push_back(index);
+    spec.conclusions.push_back((sum * (outputTerms - 1) + largest / 2) / largest);
+    spec.constants.push_back(-50.0 + 150.0 * sum / largest + 0.25 * index[0]);
+    int j = 0;
+    while (j < inputCount && ++index[j] == termCount) index[j++] = 0;
+    more = j < inputCount;
+  }
+  return spec;
+}
+
+BenchFolder::BenchFolder() {
+  char pattern[] = "/tmp/trapeze-bench-XXXXXX";
+  path = mkdtemp(pattern);
+}
+
+BenchFolder::~BenchFolder() { std::filesystem::remove_all(path); }
+
+std::string BenchFolder::write(const std::string& name, const std::string& contents) const {
+  std::string full = path + "/" + name;
+  std::ofstream(full, std::ios::binary) << contents;
+  return full;
+}
+
+static std::string PartitionFile(const Variable& variable) {
+  std::string text = std::to_string(variable.terms.size()) + "\n";
+  for (const Shape& t : variable.terms)
+    text += t.name + " " + Number(t.a) + " " + Number(t.b) + " " + Number(t.c) + " " + Number(t.d) + "\n";
+  return text;
+}
+
+static std::string PremiseTokens(const ControllerSpec& spec, size_t rule) {
+  std::string text;
+  for (size_t j = 0; j < spec.inputs.size(); ++j) text += spec.inputs[j].terms[spec.premises[rule][j]].name + " ";
+  return text;
+}
+
+void WriteControllerFiles(const BenchFolder& folder, const ControllerSpec& spec) {
+  for (size_t j = 0; j < spec.inputs.size(); ++j) folder.write("p" + std::to_string(j) + ".txt", PartitionFile(spec.inputs[j]));
+  folder.write("output.txt", PartitionFile(spec.output));
+  std::string mamdani = std::to_string(spec.inputs.size()) + " " + std::to_string(spec.output.terms.size()) + "\n";
+  std::string sugeno = std::to_string(spec.inputs.size()) + "\n";
+  for (size_t r = 0; r < spec.premises.size(); ++r) {
+    mamdani += PremiseTokens(spec, r) + spec.output.terms[spec.conclusions[r]].name + "\n";
+    sugeno += PremiseTokens(spec, r) + Number(spec.constants[r]) + "\n";
+  }
+  folder.write("mamdani.txt", mamdani);
+  folder.write("sugeno.txt", sugeno);
+}
+
+static void noteFailure(void* context, const char* message) {
+  static_cast<TrapezeController*>(context)->failed = true;
+  std::fprintf(stderr, "%s", message);
+}
+
+static FILE* openIn(const BenchFolder& folder, const std::string& name) {
+  return std::fopen((folder.path + "/" + name).c_str(), "r");
+}
+
+static bool loadInputs(const BenchFolder& folder, int inputCount, TrapezeController& controller) {
+  controller.reporter = Reporter{"Bench", noteFailure, &controller};
+  controller.mamdani = OpenedMamdaniRules(nullptr);
+  controller.sugeno = OpenedSugenoRules(nullptr);
+  controller.defuzzifier = OpenedDefuzzifier(nullptr);
+  for (int j = 0; j < inputCount; ++j) {
+    Partition& partition = controller.partitions[j];
+    partition = OpenedPartition(openIn(folder, "p" + std::to_string(j) + ".txt"));
+    controller.inputCount = j + 1;
+    if (!ReadPartitionSize(partition, controller.reporter) || !InitPartition(controller.table, partition, controller.reporter))
+      return false;
+    controller.gradeRows[j] = partition.grades;
+  }
+  return true;
+}
+
+static std::vector<int> referencesOf(const TrapezeController& controller) {
+  std::vector<int> references;
+  for (int j = 0; j < controller.inputCount; ++j) references.push_back(controller.partitions[j].referenceIndex);
+  return references;
+}
+
+bool LoadMamdani(const BenchFolder& folder, int inputCount, double points, TrapezeController& controller) {
+  if (!loadInputs(folder, inputCount, controller)) return false;
+  MamdaniRuleBase& rules = controller.mamdani;
+  rules.file = openIn(folder, "mamdani.txt");
+  std::vector<int> references = referencesOf(controller);
+  if (!ReadMamdaniHeader(rules, controller.reporter) || !SelectRuleOperators(rules, -1, 1, 1, controller.reporter) ||
+      !InitMamdaniRules(controller.table, rules, ReferenceList(references.data()), true, controller.reporter))
+    return false;
+  Defuzzifier& defuzzifier = controller.defuzzifier;
+  defuzzifier.file = openIn(folder, "output.txt");
+  return ReadDefuzzHeader(defuzzifier, CentreOfGravity, controller.reporter) &&
+         ReadDefuzzTerms(defuzzifier, controller.table, rules.referenceIndex, controller.reporter) &&
+         InitAttributes(defuzzifier, points, controller.reporter);
+}
+
+bool LoadSugeno(const BenchFolder& folder, int inputCount, TrapezeController& controller) {
+  if (!loadInputs(folder, inputCount, controller)) return false;
+  SugenoRuleBase& rules = controller.sugeno;
+  rules.file = openIn(folder, "sugeno.txt");
+  std::vector<int> references = referencesOf(controller);
+  return ReadSugenoHeader(rules, controller.reporter) &&
+         InitSugenoRules(controller.table, rules, ReferenceList(references.data()), controller.reporter);
+}
+
+void ReleaseController(TrapezeController& controller) {
+  for (int j = 0; j < controller.inputCount; ++j) ReleasePartition(controller.table, controller.partitions[j]);
+  ReleaseMamdaniRules(controller.table, controller.mamdani);
+  ReleaseSugenoRules(controller.sugeno);
+  ReleaseDefuzzifier(controller.defuzzifier);
+  controller.inputCount = 0;
+}
+
+double StepMamdani(TrapezeController& controller, const double* inputs) {
+  for (int j = 0; j < controller.inputCount; ++j) Fuzzify(inputs[j], controller.partitions[j]);
+  MamdaniRuleBase& rules = controller.mamdani;
+  EvaluateMamdaniRules(rules, GradeRows(controller.gradeRows), rules.aggregateValues);
+  return Defuzzify(controller.defuzzifier, rules.aggregateCells, controller.reporter);
+}
+
+double StepSugeno(TrapezeController& controller, const double* inputs) {
+  for (int j = 0; j < controller.inputCount; ++j) Fuzzify(inputs[j], controller.partitions[j]);
+  double output = 0.0;
+  EvaluateSugenoRules(controller.sugeno, GradeRows(controller.gradeRows), nullptr, nullptr, &output, controller.reporter);
+  return output;
+}
+
+static void addInputs(fl::Engine& engine, const ControllerSpec& spec) {
+  for (const Variable& input : spec.inputs) {
+    auto* variable = new fl::InputVariable(input.name, input.low, input.high);
+    for (const Shape& t : input.terms) variable->addTerm(new fl::Trapezoid(t.name, t.a, t.b, t.c, t.d));
+    engine.addInputVariable(variable);
+  }
+}
+
+static std::string antecedent(const ControllerSpec& spec, size_t rule) {
+  std::string text;
+  for (size_t j = 0; j < spec.inputs.size(); ++j)
+    text += std::string(j ? " and " : "if ") + spec.inputs[j].name + " is " + spec.inputs[j].terms[spec.premises[rule][j]].name;
+  return text;
+}
+
+std::unique_ptr<fl::Engine> FuzzyliteMamdani(const ControllerSpec& spec, int resolution) {
+  auto engine = std::make_unique<fl::Engine>();
+  addInputs(*engine, spec);
+  auto* output = new fl::OutputVariable("out", spec.output.low, spec.output.high);
+  for (const Shape& t : spec.output.terms) output->addTerm(new fl::Trapezoid(t.name, t.a, t.b, t.c, t.d));
+  output->setAggregation(new fl::Maximum);
+  output->setDefuzzifier(new fl::Centroid(resolution));
+  output->setDefaultValue(fl::nan);
+  engine->addOutputVariable(output);
+  auto* rules = new fl::RuleBlock;
+  rules->setConjunction(new fl::Minimum);
+  rules->setImplication(new fl::Minimum);
+  rules->setActivation(new fl::General);
+  for (size_t r = 0; r < spec.premises.size(); ++r)
+    rules->addRule(fl::Rule::parse(antecedent(spec, r) + " then out is " + spec.output.terms[spec.conclusions[r]].name, engine.get()));
+  engine->addRuleBlock(rules);
+  return engine;
+}
+
+std::unique_ptr<fl::Engine> FuzzyliteSugeno(const ControllerSpec& spec) {
+  auto engine = std::make_unique<fl::Engine>();
+  addInputs(*engine, spec);
+  auto* output = new fl::OutputVariable("out", -1e9, 1e9);
+  for (size_t r = 0; r < spec.constants.size(); ++r) output->addTerm(new fl::Constant("z" + std::to_string(r), spec.constants[r]));
+  output->setDefuzzifier(new fl::WeightedAverage);
+  output->setDefaultValue(fl::nan);
+  engine->addOutputVariable(output);
+  auto* rules = new fl::RuleBlock;
+  rules->setConjunction(new fl::AlgebraicProduct);
+  rules->setActivation(new fl::General);
+  for (size_t r = 0; r < spec.premises.size(); ++r)
+    rules->addRule(fl::Rule::parse(antecedent(spec, r) + " then out is z" + std::to_string(r), engine.get()));
+  engine->addRuleBlock(rules);
+  return engine;
+}
+
+double StepFuzzylite(fl::Engine& engine, const double* inputs) {
+  for (std::size_t j = 0; j < engine.numberOfInputVariables(); ++j) engine.getInputVariable(j)->setValue(inputs[j]);
+  engine.process();
+  return engine.getOutputVariable(0)->getValue();
+}
+
+std::vector<double> RandomInputs(const ControllerSpec& spec, int count) {
+  std::mt19937 rng(20240611);
+  std::vector<double> values;
+  for (int k = 0; k < count; ++k)
+    for (const Variable& input : spec.inputs) values.push_back(std::uniform_real_distribution<double>(input.low, input.high)(rng));
+  return values;
+}

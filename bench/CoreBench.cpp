@@ -1,0 +1,83 @@
+/* Trapeze benchmarks: one controller step with Trapeze's core against fuzzylite's engine,
+ * the same controllers, the same inputs, in the same run. */
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "BenchCases.h"
+#include "Controllers.h"
+
+namespace {
+
+constexpr int InputVectors = 1024; /* cycled through, so that no step repeats the last */
+
+struct CoreCase {
+  const char* name;
+  int inputs, terms, outputTerms;
+  int points;   /* centre of gravity sampling; 0 for Sugeno */
+};
+
+const CoreCase CoreCases[] = {
+    {"mamdani-2x5-cog101", 2, 5, 5, 101},   {"mamdani-2x5-cog1001", 2, 5, 5, 1001},
+    {"sugeno-2x5", 2, 5, 0, 0},             {"scale-mamdani-2x7-49rules", 2, 7, 7, 101},
+    {"scale-mamdani-3x7-343rules", 3, 7, 7, 101}, {"scale-mamdani-4x7-2401rules", 4, 7, 7, 101},
+};
+
+void measureFuzzylite(benchmark::State& state, const CoreCase& c) {
+  ControllerSpec spec = GridController(c.inputs, c.terms, c.outputTerms > 0 ? c.outputTerms : 2);
+  auto engine = c.points > 0 ? FuzzyliteMamdani(spec, c.points) : FuzzyliteSugeno(spec);
+  std::string status;
+  if (!engine->isReady(&status)) return state.SkipWithError(status.c_str());
+  std::vector<double> inputs = RandomInputs(spec, InputVectors);
+  int k = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(StepFuzzylite(*engine, &inputs[size_t(k) * c.inputs]));
+    k = (k + 1) % InputVectors;
+  }
+}
+
+void measureTrapeze(benchmark::State& state, const CoreCase& c) {
+  ControllerSpec spec = GridController(c.inputs, c.terms, c.outputTerms > 0 ? c.outputTerms : 2);
+  BenchFolder folder;
+  WriteControllerFiles(folder, spec);
+  TrapezeController controller;
+  bool loaded = c.points > 0 ? LoadMamdani(folder, c.inputs, c.points, controller) : LoadSugeno(folder, c.inputs, controller);
+  std::vector<double> inputs = RandomInputs(spec, InputVectors);
+  /* the two engines should tell the same story: their largest disagreement is reported */
+  auto engine = c.points > 0 ? FuzzyliteMamdani(spec, c.points) : FuzzyliteSugeno(spec);
+  double disagreement = 0.0;
+  for (int k = 0; loaded && k < InputVectors; ++k) {
+    const double* x = &inputs[size_t(k) * c.inputs];
+    double ours = c.points > 0 ? StepMamdani(controller, x) : StepSugeno(controller, x);
+    disagreement = std::fmax(disagreement, std::fabs(ours - StepFuzzylite(*engine, x)));
+  }
+  if (!loaded || controller.failed) {
+    ReleaseController(controller);
+    return state.SkipWithError("the controller did not load or a step failed");
+  }
+  int k = 0;
+  if (c.points > 0) {
+    for (auto _ : state) {
+      benchmark::DoNotOptimize(StepMamdani(controller, &inputs[size_t(k) * c.inputs]));
+      k = (k + 1) % InputVectors;
+    }
+  } else {
+    for (auto _ : state) {
+      benchmark::DoNotOptimize(StepSugeno(controller, &inputs[size_t(k) * c.inputs]));
+      k = (k + 1) % InputVectors;
+    }
+  }
+  state.counters["vsFuzzylite"] = disagreement;
+  ReleaseController(controller);
+}
+
+}  // namespace
+
+void RegisterCoreBenchmarks(std::vector<BenchCase>& cases) {
+  for (const CoreCase& c : CoreCases) {
+    std::string name = c.name;
+    benchmark::RegisterBenchmark((name + "/fuzzylite").c_str(), [&c](benchmark::State& s) { measureFuzzylite(s, c); });
+    benchmark::RegisterBenchmark((name + "/trapeze").c_str(), [&c](benchmark::State& s) { measureTrapeze(s, c); });
+    cases.push_back({name, name + "/fuzzylite", name + "/trapeze"});
+  }
+}

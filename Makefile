@@ -1,14 +1,18 @@
 # Trapeze: set-up, build, run and test on a Debian machine.
-#   make run    install what is missing, build, run the main example
+#   make run    install what is missing, build, run the main example and draw it
 #   make test   install what is missing, build, run every test (ctest)
 #   make bench  install what is missing, build in Release, run the benchmarks and print their table
+#   make plots  draw every picture the README shows
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PACKAGES = g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev \
            libmuparser-dev libfuzzylite-dev octave liboctave-dev gnuplot-nox valgrind clang libclang-rt-14-dev
-MAIN_EXAMPLE = examples/gradex/ramp.json
+MAIN_EXAMPLE = examples/tank/tank.json
+# the example runs whose pictures the README shows, each drawn beside its model as STEM.png
+PLOTTED_EXAMPLES = examples/tank/tank.json examples/tank-sugeno/tank-sugeno.json
+OCTAVE = octave-cli --no-gui --no-window-system --norc --quiet
 
-.PHONY: setup build run test bench sanitize fuzz clean
+.PHONY: setup build run test bench plots tank-sugeno-rules sanitize fuzz clean
 
 setup:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
@@ -23,10 +27,25 @@ build: setup
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	$(BUILD)/trapeze run $(MAIN_EXAMPLE)
+	$(BUILD)/trapeze run $(MAIN_EXAMPLE) --plot $(MAIN_EXAMPLE:.json=.png)
+	@echo "The run drawn: $(MAIN_EXAMPLE:.json=.png)"
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The tank runs drawn by gnuplot, the partition plots printed by the Octave commands.
+plots: build
+	for model in $(PLOTTED_EXAMPLES); do \
+	  $(BUILD)/trapeze run $$model -o /dev/null --plot $${model%.json}.png || exit 1; \
+	done
+	$(MAKE) -C $(BUILD) octave-commands
+	$(OCTAVE) examples/commands/plots.m $(BUILD)/octave
+
+# The Sugeno tank's rule file, written again by Lawsmith from tank_move.m under Octave.
+tank-sugeno-rules: build
+	$(MAKE) -C $(BUILD) octave-commands
+	cd examples/tank-sugeno && $(OCTAVE) --eval "addpath('$(abspath $(BUILD))/octave', '$(CURDIR)/octave'); \
+	  Lawsmith('error.txt;change.txt', 'rules.txt', 'tank_move')"
 
 # Trapeze's controller steps against fuzzylite, and host steps, in a Release build of their own;
 # the run ends with the table: case, first ns, second ns, first / second.

@@ -25,7 +25,7 @@ inline constexpr const char* TabSignalFault[] = {
     "Input %d is not a symbolic signal: no partition is registered in this run",
     "Input %d is not a symbolic signal: its reference index names no registered partition",
     "Input %d is not a symbolic signal: its reference index names a released partition",
-    "Input %d is not a symbolic signal: it has %d elements where its partition needs %d",
+    "Input %d is not a symbolic signal: its width is %d where its partition needs %d",
 };
 
 /* The fault of the entry at `index` (SignalSound, NoReferenceTable, UnregisteredIndex or

@@ -108,8 +108,8 @@ TEST(Crispex, RefusesAnInputThatIsNotTheRegisteredSignal) {
   struct Row { const char* signal; bool withGradex; const char* message; };
   const Row rows[] = {
       {"[0.5, 0.5, 0, 0]", false, "Input 1 is not a symbolic signal: no partition is registered in this run"},
-      {"[0.5, 0.5, 0]", true, "Input 1 is not a symbolic signal: it has 3 elements where its partition needs 4"},
-      {"[0.5, 0.5, 0, 0, 0]", true, "Input 1 is not a symbolic signal: it has 5 elements where its partition needs 4"},
+      {"[0.5, 0.5, 0]", true, "Input 1 is not a symbolic signal: its width is 3 where its partition needs 4"},
+      {"[0.5, 0.5, 0, 0, 0]", true, "Input 1 is not a symbolic signal: its width is 5 where its partition needs 4"},
   };
   for (const Row& row : rows) {
     TempDir dir;

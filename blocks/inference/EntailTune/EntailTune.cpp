@@ -73,7 +73,7 @@ static bool checkAdjustments(SimStruct* S, const Project& project, const Reporte
   int width = ssGetInputPortWidth(S, project.premiseCount);
   if (width == project.ruleCount) return true;
   ReportFormatted(reporter,
-                  "Input %d is not the adjustments: it has %d elements where the rules need %d",
+                  "Input %d is not the adjustments: its width is %d where the rules need %d",
                   project.premiseCount + 1, width, project.ruleCount);
   return false;
 }

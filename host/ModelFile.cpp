@@ -137,7 +137,10 @@ bool readBlocks(const json& list, ModelSpec& model, Failure& failure) {
       return failure.fail(block.place, "a block needs a name");
     block.name = object["name"].get<std::string>();
     block.place += " \"" + block.name + "\"";
-    if (block.name.find(':') != std::string::npos) return failure.fail(block.place, "a name holds no ':'");
+    /* a name stands in port references, CSV headers and picture legends as it is */
+    for (char c : block.name)
+      if (c == ':' || c == ',' || c == '"' || static_cast<unsigned char>(c) < ' ')
+        return failure.fail(block.place, "a name holds no ':', ',', '\"' or control character");
     if (FindBlock(model, block.name) >= 0) return failure.fail(block.place, "a second block of that name");
     bool read = readKind(object, block, failure);
     model.blocks.push_back(block); /* kept even when refused, so its parameters are released */

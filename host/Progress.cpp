@@ -5,6 +5,15 @@
 
 using Clock = std::chrono::steady_clock;
 
+/* The bar's line is open on standard error. */
+static bool lineOpen = false;
+
+void BreakProgressLine() {
+  if (!lineOpen) return;
+  std::fputc('\n', stderr);
+  lineOpen = false;
+}
+
 Progress StartProgress(bool enabled, long steps) {
   Clock::time_point now = Clock::now();
   return Progress{enabled && steps > 0, steps, now, now, false};
@@ -18,6 +27,7 @@ static void draw(long done, long steps) {
   bar[width] = '\0';
   std::fprintf(stderr, "\r[%s] %3d%% step %ld/%ld", bar, int(100.0 * double(done) / double(steps)), done, steps);
   std::fflush(stderr);
+  lineOpen = true;
 }
 
 void ShowProgress(Progress& progress, long step) {
@@ -33,5 +43,5 @@ void ShowProgress(Progress& progress, long step) {
 void EndProgress(Progress& progress, long stepsDone) {
   if (!progress.shown) return;
   draw(stepsDone, progress.steps);
-  std::fputc('\n', stderr);
+  BreakProgressLine();
 }

@@ -46,10 +46,12 @@ bool callBlock(Node& node, Method method, Arguments... arguments) {
   try {
     method(&node.S, arguments...);
   } catch (const MexError& error) {
+    BreakProgressLine();
     std::fprintf(stderr, "%s\n", error.message.c_str());
     return false;
   }
   if (node.S.errorStatus == nullptr) return true;
+  BreakProgressLine();
   std::fputs(node.S.errorStatus, stderr);
   return false;
 }

@@ -31,6 +31,8 @@ TEST(Host, RefusesUnusableModelsNamingThePlace) {
        "lines[1]: input \"s\" is fed twice"},
       {R"({"steps": 1, "blocks": [{"name": "x", "constant": 1}], "record": ["x:2"]})", "record[0]: \"x\" has no output 2"},
       {R"({"steps": -1, "blocks": []})", "steps: a whole number of steps"},
+      {R"({"steps": 1, "blocks": [{"name": "a,b", "constant": 1}]})", "a name holds no"},
+      {R"({"steps": 1, "blocks": [{"name": "a\n!touch x", "constant": 1}]})", "a name holds no"},
       {R"({"steps": 1, "blocks": [{"name": "x", "constant": 1}, {"name": "a", "sfunction": "Apexel", "parameters": [1e12, 0.1, 0.1]}],
            "lines": [["x", "a"]]})", "blocks[1] \"a\": declares 2147483647 RWork elements"},
   };

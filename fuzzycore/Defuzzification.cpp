@@ -10,7 +10,7 @@
 #include "SymbolicSignal.h"
 
 Defuzzifier OpenedDefuzzifier(FILE* file) {
-  return Defuzzifier{file, -1, 0, 0.0, 0.0, 0.0, 0.0, 0, nullptr, nullptr};
+  return Defuzzifier{file, -1, 0, 0.0, 0.0, 0.0, 0.0, 0, nullptr, nullptr, CentreSamples{0, nullptr, nullptr, nullptr, nullptr}};
 }
 
 static void closeDefuzzFile(Defuzzifier& defuzzifier) {
@@ -126,6 +126,53 @@ static TermAttributes attributesOf(const LinguisticTerm& t) {
   return attributes;
 }
 
+/* Most abscissae, and most grades above 0, that CentreSamples lays out; a finer grid is
+ * graded as it goes. */
+constexpr int SampleCapacity = 1 << 18;
+
+/* The number of abscissae CentreOfGravity samples, counted as far as `limit` + 1. */
+static int countAbscissae(const Defuzzifier& f, int limit) {
+  int count = 0;
+  for (double x = f.minAbscissa; x <= f.maxAbscissa && count <= limit; x = x + f.step) ++count;
+  return count;
+}
+
+/* Fills the abscissae, each term's grades and supports, walking the grid exactly as
+ * CentreOfGravity does. */
+static void fillSamples(const Defuzzifier& f, CentreSamples& samples) {
+  int k = 0;
+  for (double x = f.minAbscissa; k < samples.pointCount; x = x + f.step) samples.abscissae[k++] = x;
+  for (int i = 0; i < f.termCount; ++i) {
+    double* row = samples.grades + size_t(i) * size_t(samples.pointCount);
+    SampledSupport support{samples.pointCount, 0};
+    for (k = 0; k < samples.pointCount; ++k) {
+      row[k] = TrapezoidGrade(samples.abscissae[k], f.terms[i]);
+      if (row[k] > 0.0) support = SampledSupport{std::min(support.first, k), k + 1};
+    }
+    samples.supports[i] = support.end == 0 ? SampledSupport{0, 0} : support;
+  }
+}
+
+/* Lays out CentreSamples when the method samples, the range is finite and the grid fits;
+ * otherwise, or without the memory, the samples stay empty: nothing is reported. */
+static void layOutSamples(Defuzzifier& f) {
+  if (f.method != CentreOfGravity || !std::isfinite(f.minAbscissa) || !std::isfinite(f.maxAbscissa)) return;
+  int points = countAbscissae(f, SampleCapacity);
+  if (points > SampleCapacity || double(points) * (f.termCount + 2) > SampleCapacity) return;
+  CentreSamples& samples = f.samples;
+  double* values = AllocateArray<double>(size_t(points) * size_t(f.termCount + 2));
+  samples.supports = values != nullptr ? AllocateArray<SampledSupport>(size_t(f.termCount)) : nullptr;
+  if (samples.supports == nullptr) {
+    ReleaseMemory(values);
+    return;
+  }
+  samples.pointCount = points;
+  samples.abscissae = values;
+  samples.clipped = values + points;
+  samples.grades = values + 2 * size_t(points);
+  fillSamples(f, samples);
+}
+
 bool InitAttributes(Defuzzifier& defuzzifier, double numberOfPoints, const Reporter& reporter) {
   /* no term: no range to sample and nothing to defuzzify */
   if (defuzzifier.termCount < 1) {
@@ -154,6 +201,7 @@ bool InitAttributes(Defuzzifier& defuzzifier, double numberOfPoints, const Repor
     return false;
   }
   for (int i = 0; i < defuzzifier.termCount; ++i) defuzzifier.attributes[i] = attributesOf(defuzzifier.terms[i]);
+  layOutSamples(defuzzifier);
   return true;
 }
 
@@ -246,22 +294,66 @@ static double clippedGrade(const Defuzzifier& f, const double* const* g, double 
   return mu;
 }
 
-/* Samples from minAbscissa by repeated addition of the step, as far as maxAbscissa. A zero
- * total weight gives no value: with every grade 0 no rule is active, otherwise no sample
- * fell inside an active term. */
-static double defuzzifyCentreOfGravity(const Defuzzifier& f, const double* const* g, const Reporter& reporter) {
-  double sum = 0.0, weight = 0.0;
-  for (double x = f.minAbscissa; x <= f.maxAbscissa; x = x + f.step) {
-    double mu = clippedGrade(f, g, x);
-    sum += x * mu;
-    weight += mu;
-  }
+/* S / W of CentreOfGravity. A zero total weight gives no value: with every grade 0 no rule
+ * is active, otherwise no sample fell inside an active term. */
+static double centreOrReport(double sum, double weight, const Defuzzifier& f, const double* const* g,
+                             const Reporter& reporter) {
   if (weight != 0.0) return sum / weight;
   bool anyActive = false;
   for (int i = 0; i < f.termCount; ++i) anyActive = anyActive || *g[i] != 0.0;
   ReportError(reporter, anyActive ? "The output cannot be computed - No sampling point lies in an active term"
                                   : NoRuleActive);
   return 0.0;
+}
+
+/* Grading as it goes: from minAbscissa by repeated addition of the step, as far as
+ * maxAbscissa, S += x * mu and W += mu. */
+static double sampleGradedGrid(const Defuzzifier& f, const double* const* g, const Reporter& reporter) {
+  double sum = 0.0, weight = 0.0;
+  for (double x = f.minAbscissa; x <= f.maxAbscissa; x = x + f.step) {
+    double mu = clippedGrade(f, g, x);
+    sum += x * mu;
+    weight += mu;
+  }
+  return centreOrReport(sum, weight, f, g, reporter);
+}
+
+/* Over the laid-out grid: the clipped grades term after term, then the sums. A term of grade
+ * 0 or less, and any term outside its support, clips to at most 0, which can only leave a
+ * zero where the running maximum is zero; and x * 0 and 0 add nothing to sums that never
+ * hold -0. So only the supports of terms of grade above 0 (or NaN, which does not clip) are
+ * visited, and only abscissae whose clipped grade is not zero are summed: S and W are those
+ * of sampleGradedGrid to the bit. */
+static double sampleLaidOutGrid(const Defuzzifier& f, const double* const* g, const Reporter& reporter) {
+  const CentreSamples& samples = f.samples;
+  int low = samples.pointCount, high = 0; /* the hull of the supports visited */
+  for (int i = 0; i < f.termCount; ++i)
+    if (!(*g[i] <= 0.0)) {
+      low = std::min(low, samples.supports[i].first);
+      high = std::max(high, samples.supports[i].end);
+    }
+  double* mu = samples.clipped;
+  for (int k = low; k < high; ++k) mu[k] = 0.0;
+  for (int i = 0; i < f.termCount; ++i) {
+    if (*g[i] <= 0.0) continue;
+    const double* row = samples.grades + size_t(i) * size_t(samples.pointCount);
+    double grade = *g[i];
+    for (int k = samples.supports[i].first; k < samples.supports[i].end; ++k) {
+      double v = std::min(row[k], grade);
+      mu[k] = v >= mu[k] ? v : mu[k];
+    }
+  }
+  double sum = 0.0, weight = 0.0;
+  for (int k = low; k < high; ++k) {
+    if (mu[k] == 0.0) continue;
+    sum += samples.abscissae[k] * mu[k];
+    weight += mu[k];
+  }
+  return centreOrReport(sum, weight, f, g, reporter);
+}
+
+static double defuzzifyCentreOfGravity(const Defuzzifier& f, const double* const* g, const Reporter& reporter) {
+  return f.samples.abscissae != nullptr ? sampleLaidOutGrid(f, g, reporter) : sampleGradedGrid(f, g, reporter);
 }
 
 using DefuzzMethodFunction = double (*)(const Defuzzifier&, const double* const*, const Reporter&);
@@ -284,6 +376,9 @@ void ReleaseDefuzzifier(Defuzzifier& defuzzifier) {
   closeDefuzzFile(defuzzifier);
   ReleaseMemory(defuzzifier.terms);
   ReleaseMemory(defuzzifier.attributes);
+  ReleaseMemory(defuzzifier.samples.abscissae); /* the block of every sampled value */
+  ReleaseMemory(defuzzifier.samples.supports);
   defuzzifier.terms = nullptr;
   defuzzifier.attributes = nullptr;
+  defuzzifier.samples = CentreSamples{0, nullptr, nullptr, nullptr, nullptr};
 }

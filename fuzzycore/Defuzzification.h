@@ -24,6 +24,23 @@ enum DefuzzMethod {
   CentreOfGravity = 5,
 };
 
+/* The abscissae of a term's grades above 0 on the grid of CentreOfGravity. */
+struct SampledSupport {
+  int first; /* first abscissa of grade above 0 */
+  int end;   /* one past the last; first when there is none */
+};
+
+/* The grid of CentreOfGravity with every term's grade on it, laid out once at start since
+ * none of it depends on the grades being defuzzified. Empty when not laid out (other
+ * methods, a grid too large, or no memory for it): CentreOfGravity then grades as it goes. */
+struct CentreSamples {
+  int pointCount;           /* abscissae sampled */
+  double* abscissae;        /* pointCount abscissae in sampling order */
+  double* grades;           /* termCount rows of pointCount: each abscissa's grade in each term */
+  SampledSupport* supports; /* termCount supports */
+  double* clipped;          /* pointCount: a step's clipped and aggregated grades (work space) */
+};
+
 struct Defuzzifier {
   FILE* file;                 /* the defuzzification file, open until its terms are read */
   int referenceIndex;         /* the registered partition the file must match; -1 until read */
@@ -35,6 +52,7 @@ struct Defuzzifier {
   int termCount;              /* symbols announced by the header */
   LinguisticTerm* terms;      /* term i goes with registered name i; none until read */
   TermAttributes* attributes; /* parallel to terms; none until InitAttributes */
+  CentreSamples samples;      /* CentreOfGravity's grid, from InitAttributes; may stay empty */
 };
 
 /* A defuzzifier with its file open and nothing read. */

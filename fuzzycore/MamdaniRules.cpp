@@ -169,16 +169,42 @@ bool InitMamdaniRules(TabReference*& table, MamdaniRuleBase& base,
   return registerConclusions(table, base, symbols, aggregateInCells, reporter);
 }
 
-void EvaluateMamdaniRules(const MamdaniRuleBase& base, const GradeSource& grades, double* slots) {
-  for (int c = 0; c < base.symbolCount; ++c) slots[c] = 0.0;
+/* The rules in file order with the grade reader and the three operators given. */
+template <class Grades, class Conjunction, class Weighting, class Aggregation>
+static void evaluateRules(const MamdaniRuleBase& base, const Grades& grade, Conjunction conjunction,
+                          Weighting weighting, Aggregation aggregation, double* slots) {
   int premiseCount = base.premiseCount;
   for (int i = 0; i < base.ruleCount; ++i) {
     const double* row = base.rules.rows[i];
-    double activation = ConjoinPremises(row, premiseCount, grades, base.conjunction);
-    double weighted = base.weighting(activation, row[premiseCount + 1]);
+    double activation = ConjoinWith(row, premiseCount, grade, conjunction);
+    double weighted = weighting(activation, row[premiseCount + 1]);
     int symbol = int(row[premiseCount]);
-    slots[symbol] = base.aggregation(weighted, slots[symbol]);
+    slots[symbol] = aggregation(weighted, slots[symbol]);
   }
+}
+
+/* Picks the inlined forms of the rule base's operators once per step. */
+template <class Grades>
+static void evaluateWithOperators(const MamdaniRuleBase& base, const Grades& grade, double* slots) {
+  WithNorm(base.conjunction, [&](auto conjunction) {
+    WithNorm(base.weighting, [&](auto weighting) {
+      if (base.aggregation == ConormMax)
+        evaluateRules(base, grade, conjunction, weighting, MaxConorm{}, slots);
+      else
+        evaluateRules(base, grade, conjunction, weighting, CalledOperator{base.aggregation}, slots);
+    });
+  });
+}
+
+void EvaluateMamdaniRules(const MamdaniRuleBase& base, const GradeSource& grades, double* slots) {
+  for (int c = 0; c < base.symbolCount; ++c) slots[c] = 0.0;
+  if (grades.rows != nullptr)
+    evaluateWithOperators(base, RowGrades{grades.rows}, slots);
+  else if (grades.elements != nullptr)
+    evaluateWithOperators(base, ElementGrades{grades.elements}, slots);
+  else
+    evaluateRules(base, CalledGrades{grades}, CalledOperator{base.conjunction}, CalledOperator{base.weighting},
+                  CalledOperator{base.aggregation}, slots);
 }
 
 void ReleaseMamdaniRules(TabReference*& table, MamdaniRuleBase& base) {

@@ -21,7 +21,7 @@ static double gradeFromRows(const void* context, int input, int term) {
   return static_cast<const double* const*>(context)[input][term];
 }
 
-GradeSource GradeRows(const double* const* rows) { return GradeSource{gradeFromRows, rows}; }
+GradeSource GradeRows(const double* const* rows) { return GradeSource{gradeFromRows, rows, rows}; }
 
 int ReferenceFromSignal(double lastElement) {
   double index = std::trunc(lastElement);
@@ -131,10 +131,5 @@ bool ReadRulePremises(FILE*& file, const TabReference* table, const PremiseRefer
 
 double ConjoinPremises(const double* row, int premiseCount, const GradeSource& grades,
                        FuzzyOperator norm) {
-  double activation = 1.0;
-  for (int j = 0; j < premiseCount; ++j) {
-    if (row[j] == -1.0) continue; /* "*": this input is left out of the rule */
-    activation = norm(activation, grades.gradeOf(grades.context, j, int(row[j])));
-  }
-  return activation;
+  return ConjoinWith(row, premiseCount, CalledGrades{grades}, CalledOperator{norm});
 }

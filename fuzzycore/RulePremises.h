@@ -28,10 +28,13 @@ struct PremiseReferences {
   const void* context;
 };
 
-/* Where a rule base finds, at one step, the grade of term t of input j. */
+/* Where a rule base finds, at one step, the grade of term t of input j: rows[j][t] when
+ * `rows` is given, else *elements[j][t] when `elements` is given, else gradeOf. */
 struct GradeSource {
   double (*gradeOf)(const void* context, int input, int term);
   const void* context;
+  const double* const* rows = nullptr;               /* a grade row per input */
+  const double* const* const* elements = nullptr;    /* a reference per grade, per input */
 };
 
 /* Premise references taken from a list of P ReferenceIndex values (the list must outlive
@@ -88,3 +91,53 @@ bool ReadRulePremises(FILE*& file, const TabReference* table, const PremiseRefer
  * input j) for every premise j whose element is not -1.0, in premise order. */
 double ConjoinPremises(const double* row, int premiseCount, const GradeSource& grades,
                        FuzzyOperator norm);
+
+/* ---- for the evaluation loops: grade readers and operators the compiler can inline ---- */
+
+struct RowGrades {
+  const double* const* rows;
+  double operator()(int input, int term) const { return rows[input][term]; }
+};
+struct ElementGrades {
+  const double* const* const* elements;
+  double operator()(int input, int term) const { return *elements[input][term]; }
+};
+struct CalledGrades {
+  GradeSource source;
+  double operator()(int input, int term) const { return source.gradeOf(source.context, input, term); }
+};
+
+/* The same comparisons and arithmetic as NormMin, NormProduct and ConormMax. */
+struct MinNorm {
+  double operator()(double a, double b) const { return b > a ? a : b; }
+};
+struct ProductNorm {
+  double operator()(double a, double b) const { return a * b; }
+};
+struct MaxConorm {
+  double operator()(double a, double b) const { return b >= a ? b : a; }
+};
+/* Any other operator, called through its reference. */
+struct CalledOperator {
+  FuzzyOperator op;
+  double operator()(double a, double b) const { return op(a, b); }
+};
+
+/* Calls `use` with the inlined form of a norm when there is one, else with the call. */
+template <class Use>
+inline void WithNorm(FuzzyOperator norm, Use&& use) {
+  if (norm == NormMin) use(MinNorm{});
+  else if (norm == NormProduct) use(ProductNorm{});
+  else use(CalledOperator{norm});
+}
+
+/* ConjoinPremises with a grade reader and a norm known to the compiler. */
+template <class Grades, class Norm>
+inline double ConjoinWith(const double* row, int premiseCount, const Grades& grade, Norm norm) {
+  double activation = 1.0;
+  for (int j = 0; j < premiseCount; ++j) {
+    if (row[j] == -1.0) continue; /* "*": this input is left out of the rule */
+    activation = norm(activation, grade(j, int(row[j])));
+  }
+  return activation;
+}

@@ -82,19 +82,33 @@ bool InitSugenoRules(const TabReference* table, SugenoRuleBase& base,
   return read;
 }
 
+/* The weighted sums of the rules in file order, with the grade reader given. */
+template <class Grades>
+static void sumRules(const SugenoRuleBase& base, const Grades& grade, const double* conclusions,
+                     double* activations, double* sum, double* total) {
+  int premiseCount = base.premiseCount;
+  double weightedSum = 0.0, activationSum = 0.0;
+  for (int i = 0; i < base.ruleCount; ++i) {
+    const double* row = base.rules.rows[i];
+    double activation = ConjoinWith(row, premiseCount, grade, ProductNorm{});
+    if (activations != nullptr) activations[i] = activation;
+    weightedSum += activation * (conclusions != nullptr ? conclusions[i] : row[premiseCount]);
+    activationSum += activation;
+  }
+  *sum = weightedSum;
+  *total = activationSum;
+}
+
 bool EvaluateSugenoRules(const SugenoRuleBase& base, const GradeSource& grades,
                          const double* conclusions, double* activations, double* output,
                          const Reporter& reporter) {
-  int premiseCount = base.premiseCount;
-  double sum = 0.0;
-  double total = 0.0;
-  for (int i = 0; i < base.ruleCount; ++i) {
-    const double* row = base.rules.rows[i];
-    double activation = ConjoinPremises(row, premiseCount, grades, NormProduct);
-    if (activations != nullptr) activations[i] = activation;
-    sum += activation * (conclusions != nullptr ? conclusions[i] : row[premiseCount]);
-    total += activation;
-  }
+  double sum, total;
+  if (grades.rows != nullptr)
+    sumRules(base, RowGrades{grades.rows}, conclusions, activations, &sum, &total);
+  else if (grades.elements != nullptr)
+    sumRules(base, ElementGrades{grades.elements}, conclusions, activations, &sum, &total);
+  else
+    sumRules(base, CalledGrades{grades}, conclusions, activations, &sum, &total);
   if (total == 0.0 || std::isnan(total)) {
     ReportError(reporter, "The output cannot be computed - No rule is active.");
     return false;

@@ -42,8 +42,24 @@ inline PremiseReferences InputReferences(SimStruct* S) {
   return PremiseReferences{premiseInputReference, S};
 }
 
-/* The grade of term t of input j: element t of input port j. */
-inline GradeSource InputGrades(SimStruct* S) { return GradeSource{premiseInputGrade, S}; }
+/* Most premises whose element references a step gathers; a rule base of more premises
+ * reads each grade through the platform's accessor. */
+constexpr int DirectPremiseCapacity = 64;
+
+/* The element references of the premise inputs at one step. */
+struct PremisePorts {
+  InputRealPtrsType ports[DirectPremiseCapacity];
+};
+
+/* The grade of term t of input j: element t of input port j, read through the references
+ * gathered into `ports` for the `count` premises when they fit. Allocates nothing. */
+inline GradeSource InputGrades(SimStruct* S, int count, PremisePorts& ports) {
+  GradeSource grades{premiseInputGrade, S};
+  if (count > DirectPremiseCapacity) return grades;
+  for (int j = 0; j < count; ++j) ports.ports[j] = ssGetInputPortRealSignalPtrs(S, j);
+  grades.elements = ports.ports;
+  return grades;
+}
 
 /* Dynamically sized inputs take the width the platform proposes; the outputs are fixed. */
 #define MDL_SET_INPUT_PORT_WIDTH

@@ -65,7 +65,9 @@ static void mdlOutputs(SimStruct* S, int_T) {
   Project* project = projectOf(S);
   /* registered only once every rule is read and the symbols agree with the header */
   if (project == nullptr || project->referenceIndex == -1) return;
-  EvaluateMamdaniRules(*project, InputGrades(S), ssGetOutputPortRealSignal(S, 0));
+  PremisePorts ports;
+  GradeSource grades = InputGrades(S, project->premiseCount, ports);
+  EvaluateMamdaniRules(*project, grades, ssGetOutputPortRealSignal(S, 0));
 }
 
 static void mdlTerminate(SimStruct* S) {

@@ -117,8 +117,9 @@ static void mdlOutputs(SimStruct* S, int_T) {
   AdaptConclusions(ssGetIWork(S)[0], conclusions,
                    ssGetInputPortRealSignalPtrs(S, project->premiseCount), ruleCount);
   double result;
-  if (!EvaluateSugenoRules(*project, InputGrades(S), conclusions, activations, &result,
-                           BlockReporter(S, BlockName)))
+  PremisePorts ports;
+  GradeSource grades = InputGrades(S, project->premiseCount, ports);
+  if (!EvaluateSugenoRules(*project, grades, conclusions, activations, &result, BlockReporter(S, BlockName)))
     return;
   ssGetOutputPortRealSignal(S, 0)[0] = result;
   bool conclusionsPort = hasConclusionsPort(S);

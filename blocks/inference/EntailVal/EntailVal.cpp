@@ -54,7 +54,9 @@ static void mdlStart(SimStruct* S) {
 static void mdlOutputs(SimStruct* S, int_T) {
   Project* project = projectOf(S);
   if (project == nullptr || project->rules.rows == nullptr) return;
-  EvaluateSugenoRules(*project, InputGrades(S), nullptr, nullptr, ssGetOutputPortRealSignal(S, 0),
+  PremisePorts ports;
+  GradeSource grades = InputGrades(S, project->premiseCount, ports);
+  EvaluateSugenoRules(*project, grades, nullptr, nullptr, ssGetOutputPortRealSignal(S, 0),
                       BlockReporter(S, BlockName));
 }
 

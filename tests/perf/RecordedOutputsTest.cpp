@@ -2,6 +2,7 @@
 // step routines were made faster: fuzzification, the Mamdani rules under every operator
 // triple, the six defuzzification methods, the Sugeno rules (with and without adapted
 // conclusions), random controllers and the example controllers, through the core readers.
+// The rule bases also give the same bits whichever form their grades come in.
 // TRAPEZE_RECORD_OUTPUTS=1 rewrites the fixture from the current code instead.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -108,6 +110,28 @@ struct Loaded {
   }
 };
 
+double calledGrade(const void* context, int input, int term) {
+  return static_cast<const double* const*>(context)[input][term];
+}
+
+/* The same grades as the rows, as element references and as a call per grade: the three
+ * forms a rule base is given, each read by its own loop. */
+struct GradeForms {
+  std::vector<std::vector<const double*>> references;
+  std::vector<const double* const*> elements;
+  GradeForms(const std::vector<const double*>& rows, const std::vector<int>& termCounts) {
+    for (size_t j = 0; j < rows.size(); ++j) {
+      references.emplace_back();
+      for (int t = 0; t < termCounts[j]; ++t) references.back().push_back(&rows[j][t]);
+    }
+    for (const auto& input : references) elements.push_back(input.data());
+  }
+  GradeSource asElements() const { return GradeSource{calledGrade, nullptr, nullptr, elements.data()}; }
+  static GradeSource asCalls(const std::vector<const double*>& rows) { return GradeSource{calledGrade, rows.data()}; }
+};
+
+bool sameBits(const double* a, const double* b, int count) { return std::memcmp(a, b, sizeof(double) * size_t(count)) == 0; }
+
 /* A rule file over the partitions: `rules` random rules, about one premise in five "*". */
 std::string ruleLines(Draw& draw, const std::vector<int>& termCounts, const std::string& prefix, int rules,
                       int symbols, bool mamdani) {
@@ -187,6 +211,12 @@ void recordMamdani(std::vector<std::string>& out, Draw& draw, int index) {
         rows[j] = direct[j].data();
       }
     EvaluateMamdaniRules(loaded.mamdani, GradeRows(rows.data()), loaded.mamdani.aggregateValues);
+    GradeForms forms(rows, termCounts);
+    std::vector<double> byElements(static_cast<size_t>(symbols)), byCalls(static_cast<size_t>(symbols));
+    EvaluateMamdaniRules(loaded.mamdani, forms.asElements(), byElements.data());
+    EvaluateMamdaniRules(loaded.mamdani, GradeForms::asCalls(rows), byCalls.data());
+    EXPECT_TRUE(sameBits(byElements.data(), loaded.mamdani.aggregateValues, symbols)) << line.text;
+    EXPECT_TRUE(sameBits(byCalls.data(), loaded.mamdani.aggregateValues, symbols)) << line.text;
     for (int c = 0; c < symbols; ++c) line.add(loaded.mamdani.aggregateValues[c]);
     line.add(Defuzzify(loaded.defuzzifier, loaded.mamdani.aggregateCells, errors.reporter));
     line.note(errors);
@@ -255,6 +285,14 @@ void recordSugeno(std::vector<std::string>& out, Draw& draw, int index) {
     Line line("sugeno " + std::to_string(index) + "." + std::to_string(k));
     line.add(EvaluateSugenoRules(loaded.sugeno, GradeRows(loaded.rows.data()), adapted ? conclusions.data() : nullptr,
                                  adapted ? activations.data() : nullptr, &output, errors.reporter));
+    GradeForms forms(loaded.rows, termCounts);
+    for (GradeSource other : {forms.asElements(), GradeForms::asCalls(loaded.rows)}) {
+      double again = -7.0;
+      std::vector<double> activationsAgain(size_t(rules), -1.0);
+      EvaluateSugenoRules(loaded.sugeno, other, adapted ? conclusions.data() : nullptr,
+                          adapted ? activationsAgain.data() : nullptr, &again, errors.reporter);
+      EXPECT_TRUE(sameBits(&again, &output, 1) && sameBits(activationsAgain.data(), activations.data(), rules)) << line.text;
+    }
     line.add(output);
     if (adapted)
       for (double a : activations) line.add(a);

@@ -289,8 +289,10 @@ void recordSugeno(std::vector<std::string>& out, Draw& draw, int index) {
     for (GradeSource other : {forms.asElements(), GradeForms::asCalls(loaded.rows)}) {
       double again = -7.0;
       std::vector<double> activationsAgain(size_t(rules), -1.0);
+      RecordingReporter otherErrors;
       EvaluateSugenoRules(loaded.sugeno, other, adapted ? conclusions.data() : nullptr,
-                          adapted ? activationsAgain.data() : nullptr, &again, errors.reporter);
+                          adapted ? activationsAgain.data() : nullptr, &again, otherErrors.reporter);
+      EXPECT_EQ(otherErrors.messages, errors.messages);
       EXPECT_TRUE(sameBits(&again, &output, 1) && sameBits(activationsAgain.data(), activations.data(), rules)) << line.text;
     }
     line.add(output);

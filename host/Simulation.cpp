@@ -345,6 +345,17 @@ void writeRow(Run& run, long step, double time) {
   if (run.options.keep != nullptr) run.options.keep->rows.push_back(std::move(kept));
 }
 
+/* Calls a block's mdlOutputs, within the run's watch when it has one. */
+bool callOutputs(Run& run, Node& node) {
+  StepWatch* watch = run.options.watch;
+  if (watch == nullptr) return callBlock(node, node.methods.outputs, 0);
+  watch->begin();
+  bool done = callBlock(node, node.methods.outputs, 0);
+  long count = watch->end();
+  watch->counts[node.spec->name] += count;
+  return done;
+}
+
 ExitCode runSteps(Run& run) {
   Progress progress = StartProgress(run.options.showProgress, run.model.steps);
   long step = 0;
@@ -358,7 +369,7 @@ ExitCode runSteps(Run& run) {
       if (!isSFunction(node))
         computeBuiltin(node, step);
       else if (!failed)
-        failed = run.stepFailed = !callBlock(node, node.methods.outputs, 0);
+        failed = run.stepFailed = !callOutputs(run, node);
     }
     writeRow(run, step, time);
     advanceDelays(run);

@@ -7,6 +7,7 @@
 
 #include "Deliverables.h"
 #include "ModelFile.h"
+#include "StepAllocations.h"
 
 enum ExitCode { ExitSuccess = 0, ExitBlockError = 1, ExitModelError = 2 };
 
@@ -24,6 +25,7 @@ struct RunOptions {
   FILE* out = stdout;          /* the CSV */
   Recording* keep = nullptr;   /* filled when given */
   bool showProgress = false;   /* a progress bar on standard error for long runs */
+  StepWatch* watch = nullptr;  /* called around every mdlOutputs when given */
 };
 
 /* Runs a model, writing its CSV and messages to standard error. */

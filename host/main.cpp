@@ -15,7 +15,7 @@
 #include "standin.h"
 
 static const char* const Usage =
-    "usage: trapeze [--path DIR]... [--fail-allocation NAME:N]... COMMAND\n"
+    "usage: trapeze [--path DIR]... [--fail-allocation NAME:N]... [--count-step-allocations] COMMAND\n"
     "  run MODEL.json [-o OUT.csv] [--plot FILE.png|FILE.svg]\n"
     "                                simulate a model; CSV on standard output or OUT.csv,\n"
     "                                the recorded signals drawn against time with --plot\n"
@@ -25,6 +25,8 @@ static const char* const Usage =
     "Deliverables are found in the folders given with --path, then in the build's own.\n"
     "--fail-allocation NAME:N lets N allocations of the deliverable NAME succeed and\n"
     "refuses the next (for tests of the allocation failures).\n"
+    "--count-step-allocations prints, after a run, the heap allocations each block made in\n"
+    "its mdlOutputs (for tests; not in a sanitizer build).\n"
     "Exit codes: 0 done, 1 a block or command reported an error, 2 unusable model or arguments.\n";
 
 static int usageError(const std::string& text) {
@@ -59,7 +61,7 @@ static bool readRunArguments(const std::vector<std::string>& words, RunArguments
   return true;
 }
 
-static int runCommand(const std::vector<std::string>& words, DeliverableShelf& shelf) {
+static int runCommand(const std::vector<std::string>& words, DeliverableShelf& shelf, bool countSteps) {
   RunArguments arguments;
   if (!readRunArguments(words, arguments)) return usageError("run takes MODEL.json [-o OUT.csv] [--plot FILE.png|FILE.svg]");
   ModelSpec model;
@@ -75,10 +77,13 @@ static int runCommand(const std::vector<std::string>& words, DeliverableShelf& s
     return usageError("cannot write " + arguments.out);
   }
   Recording recording;
-  RunOptions options{out, arguments.plot.empty() ? nullptr : &recording, isatty(STDERR_FILENO) == 1};
+  StepWatch watch = StepAllocationWatch();
+  RunOptions options{out, arguments.plot.empty() ? nullptr : &recording, isatty(STDERR_FILENO) == 1,
+                     countSteps ? &watch : nullptr};
   /* relative data-file names in the parameters are relative to the model's folder */
   int code = chdir(model.folder.c_str()) == 0 ? RunModel(model, shelf, options) : usageError("cannot enter " + model.folder);
   if (out != stdout) std::fclose(out);
+  if (countSteps) ReportStepAllocations(watch);
   if (!arguments.plot.empty() && !recording.rows.empty() &&
       !PlotRecording(recording, std::filesystem::path(arguments.model).filename().string(), arguments.plot, error)) {
     std::fprintf(stderr, "trapeze: %s\n", error.c_str());
@@ -93,8 +98,14 @@ int main(int argc, char** argv) {
   RegisterComputeFunction(); /* the MATLAB function the blocks and commands call */
   DeliverableShelf shelf;
   size_t at = 0;
+  bool countSteps = false;
   for (; at < words.size() && words[at].rfind("--", 0) == 0; ++at) {
     if (words[at] == "--help") return std::printf("%s", Usage) < 0;
+    if (words[at] == "--count-step-allocations") {
+      if (!CanCountStepAllocations()) return usageError("--count-step-allocations is not available in this build");
+      countSteps = true;
+      continue;
+    }
     if (at + 1 >= words.size()) return usageError(words[at] + " needs a value");
     if (words[at] == "--path") shelf.folders.push_back(words[++at]);
     else if (words[at] != "--fail-allocation" || !readAllocationFailure(words[++at], shelf))
@@ -104,7 +115,7 @@ int main(int argc, char** argv) {
   words.erase(words.begin(), words.begin() + at);
   if (words.empty()) return usageError("no command");
   int code;
-  if (words[0] == "run" && words.size() >= 2) code = runCommand(words, shelf);
+  if (words[0] == "run" && words.size() >= 2) code = runCommand(words, shelf, countSteps);
   else if (words[0] == "sizes" && words.size() == 3) code = PrintBlockSizes(words[1], words[2], shelf);
   else if (words[0] == "call" && words.size() == 3) code = CallCommand(words[1], words[2], shelf);
   else code = usageError("unknown command or wrong arguments");

@@ -3,6 +3,17 @@
 
 #include "standin.h"
 
+/* Depth of stand-in calls under way whose allocations are the platform's, not those of the
+ * block that made the call: the host's count of step allocations leaves them out. */
+int PlatformCallDepth = 0;
+
+namespace {
+struct PlatformCall {
+  PlatformCall() { ++PlatformCallDepth; }
+  ~PlatformCall() { --PlatformCallDepth; }
+};
+}
+
 bool mxIsChar(const mxArray* array) { return array != nullptr && array->kind == mxArray::Char; }
 
 bool mxIsNumeric(const mxArray* array) { return array != nullptr && array->kind == mxArray::Double; }
@@ -37,6 +48,7 @@ double* mxGetPr(const mxArray* array) {
 }
 
 mxArray* mxCreateDoubleMatrix(mwSize rows, mwSize columns, mxComplexity) {
+  PlatformCall platform;
   auto* array = new mxArray;
   array->rows = rows;
   array->columns = columns;
@@ -45,12 +57,14 @@ mxArray* mxCreateDoubleMatrix(mwSize rows, mwSize columns, mxComplexity) {
 }
 
 mxArray* mxCreateDoubleScalar(double value) {
+  PlatformCall platform;
   mxArray* array = mxCreateDoubleMatrix(1, 1, mxREAL);
   array->values[0] = value;
   return array;
 }
 
 mxArray* mxCreateString(const char* text) {
+  PlatformCall platform;
   auto* array = new mxArray;
   array->kind = mxArray::Char;
   array->text = text;
@@ -62,6 +76,7 @@ mxArray* mxCreateString(const char* text) {
 void mxDestroyArray(mxArray* array) { delete array; }
 
 mxArray* mxCreateRegistrationRequest(SFunctionMethods* methods) {
+  PlatformCall platform;
   auto* array = new mxArray;
   array->kind = mxArray::Registration;
   array->rows = array->columns = 1;

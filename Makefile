@@ -52,7 +52,7 @@ tank-sugeno-rules: build
 bench: setup
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD)-bench -j $(JOBS) --target trapeze_bench
-	$(BUILD)-bench/trapeze_bench --benchmark_color=false
+	$(BUILD)-bench/trapeze_bench
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer (leaks included).
 sanitize: setup

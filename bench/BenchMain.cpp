@@ -3,6 +3,8 @@
  * step), the second's (Trapeze, or the block chain) and their ratio first / second. */
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <map>
 
@@ -14,6 +16,9 @@ namespace {
 class TableReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> nanoseconds;
+
+  /* colours only on a terminal, so that a log or a pipe gets plain text */
+  TableReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {

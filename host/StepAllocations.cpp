@@ -8,8 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 
-/* Depth of platform calls under way, kept by the stand-in (mx.cpp). */
-extern int PlatformCallDepth;
+#include "standin.h"
 
 namespace {
 bool counting = false; /* a block's mdlOutputs is running */

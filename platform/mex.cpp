@@ -17,16 +17,6 @@ void RegisterMatlabFunction(const std::string& name, MatlabFunction function) {
 
 /* A failure, an unknown function included, is a nonzero status with no results, so that
  * the caller still destroys its arguments and reports in its own way. */
-/* Kept by mx.cpp: the depth of platform calls whose allocations are the platform's. */
-extern int PlatformCallDepth;
-
-namespace {
-struct PlatformCall {
-  PlatformCall() { ++PlatformCallDepth; }
-  ~PlatformCall() { --PlatformCallDepth; }
-};
-}
-
 int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* name) {
   PlatformCall platform; /* what the MATLAB function allocates is the platform's */
   for (int i = 0; i < nlhs; ++i) plhs[i] = nullptr;

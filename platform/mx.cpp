@@ -3,16 +3,7 @@
 
 #include "standin.h"
 
-/* Depth of stand-in calls under way whose allocations are the platform's, not those of the
- * block that made the call: the host's count of step allocations leaves them out. */
 int PlatformCallDepth = 0;
-
-namespace {
-struct PlatformCall {
-  PlatformCall() { ++PlatformCallDepth; }
-  ~PlatformCall() { --PlatformCallDepth; }
-};
-}
 
 bool mxIsChar(const mxArray* array) { return array != nullptr && array->kind == mxArray::Char; }
 

@@ -63,3 +63,13 @@ void RegisterComputeFunction();
 
 /* Allocates the work vectors that sizing declared; called once before mdlStart. */
 void AllocateWorkVectors(SimStruct* S);
+
+/* Depth of stand-in calls under way whose allocations are the platform's, not those of the
+ * block that made the call: the host's count of step allocations leaves them out. */
+extern int PlatformCallDepth;
+
+struct PlatformCall {
+  PlatformCall() { ++PlatformCallDepth; }
+  ~PlatformCall() { --PlatformCallDepth; }
+  PlatformCall(const PlatformCall&) = delete;
+};

@@ -26,7 +26,12 @@ inline FILE* OpenInput(const std::string& text) {
   return OpenInput(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
-inline void ignoreMessage(void*, const char*) {}
+/* Messages are dropped, or printed on stderr when TRAPEZE_FUZZ_VERBOSE is set (to see how
+ * far an input gets). */
+inline void ignoreMessage(void*, const char* message) {
+  static const bool verbose = std::getenv("TRAPEZE_FUZZ_VERBOSE") != nullptr;
+  if (verbose) std::fputs(message, stderr);
+}
 
 inline Reporter SilentReporter() { return Reporter{"Fuzz", ignoreMessage, nullptr}; }
 

@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ModelSpec model;
   std::string error;
   ReadModelFile(path, model, error);
+  std::remove(path.c_str());
   ReleaseModel(model);
   std::vector<mxArray*> arguments;
   ReadParameterList(std::string(reinterpret_cast<const char*>(data), size), arguments, error);

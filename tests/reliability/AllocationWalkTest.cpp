@@ -188,8 +188,9 @@ std::vector<std::string> WalkWords(const Walk& walk, const TempDir& dir, long gr
   return words;
 }
 
-/* Walks one row: runs refused at allocation 0, 1, ... until one succeeds; the messages reached. */
-std::set<std::string> WalkAllocations(const Walk& walk) {
+/* Walks one row: runs refused at allocation 0, 1, ... until one succeeds; the messages
+ * reached, and the refused runs counted into `refusals`. */
+std::set<std::string> WalkAllocations(const Walk& walk, long& refusals) {
   TempDir dir;
   if (!walk.example.empty()) fs::copy(SourcePath("examples/" + walk.example), dir.path);
   for (const auto& [name, contents] : walk.files) dir.write(name, contents);
@@ -217,14 +218,16 @@ std::set<std::string> WalkAllocations(const Walk& walk) {
     EXPECT_EQ(FilesIn(dir.path), before) << where << ": a refused run writes no file";
   }
   EXPECT_LT(granted, 1000) << walk.deliverable << " " << walk.verb << " never succeeded";
+  refusals += granted;
   fs::current_path(previous);
   return reached;
 }
 
 TEST(AllocationWalk, EveryRefusedAllocationEndsTheRunCleanlyWithItsMessage) {
   std::map<std::string, std::set<std::string>> reached;
+  long refusals = 0;
   for (const Walk& walk : Walks()) {
-    std::set<std::string> messages = WalkAllocations(walk);
+    std::set<std::string> messages = WalkAllocations(walk, refusals);
     reached[walk.deliverable].insert(messages.begin(), messages.end());
   }
   size_t total = 0, found = 0;
@@ -234,7 +237,7 @@ TEST(AllocationWalk, EveryRefusedAllocationEndsTheRunCleanlyWithItsMessage) {
     for (const std::string& message : expected) found += reached[deliverable].count(message);
   }
   EXPECT_EQ(reached.size(), ExpectedMessages().size()) << "every deliverable walked, no other";
-  std::printf("allocation messages reached: %zu of %zu\n", found, total);
+  std::printf("allocation messages reached: %zu of %zu, over %ld refused runs\n", found, total, refusals);
 }
 
 }  // namespace

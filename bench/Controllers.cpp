@@ -25,23 +25,23 @@ static Variable UniformPartition(const std::string& name, double low, double hig
   return variable;
 }
 
-ControllerSpec GridController(int inputCount, int termCount, int outputTerms) {
-  ControllerSpec spec;
-  for (int j = 0; j < inputCount; ++j) spec.inputs.push_back(UniformPartition("in" + std::to_string(j), -10, 10, termCount));
-  spec.output = UniformPartition("out", 0, 100, outputTerms);
+ControllerPlan GridController(int inputCount, int termCount, int outputTerms) {
+  ControllerPlan plan;
+  for (int j = 0; j < inputCount; ++j) plan.inputs.push_back(UniformPartition("in" + std::to_string(j), -10, 10, termCount));
+  plan.output = UniformPartition("out", 0, 100, outputTerms);
   std::vector<int> index(inputCount, 0);
   int largest = inputCount * (termCount - 1);
   for (bool more = true; more;) {
     int sum = 0;
     for (int t : index) sum += t;
-    spec.premises.push_back(index);
-    spec.conclusions.push_back((sum * (outputTerms - 1) + largest / 2) / largest);
-    spec.constants.push_back(-50.0 + 150.0 * sum / largest + 0.25 * index[0]);
+    plan.premises.push_back(index);
+    plan.conclusions.push_back((sum * (outputTerms - 1) + largest / 2) / largest);
+    plan.constants.push_back(-50.0 + 150.0 * sum / largest + 0.25 * index[0]);
     int j = 0;
     while (j < inputCount && ++index[j] == termCount) index[j++] = 0;
     more = j < inputCount;
   }
-  return spec;
+  return plan;
 }
 
 BenchFolder::BenchFolder() {
@@ -64,20 +64,20 @@ static std::string PartitionFile(const Variable& variable) {
   return text;
 }
 
-static std::string PremiseTokens(const ControllerSpec& spec, size_t rule) {
+static std::string PremiseTokens(const ControllerPlan& plan, size_t rule) {
   std::string text;
-  for (size_t j = 0; j < spec.inputs.size(); ++j) text += spec.inputs[j].terms[spec.premises[rule][j]].name + " ";
+  for (size_t j = 0; j < plan.inputs.size(); ++j) text += plan.inputs[j].terms[plan.premises[rule][j]].name + " ";
   return text;
 }
 
-void WriteControllerFiles(const BenchFolder& folder, const ControllerSpec& spec) {
-  for (size_t j = 0; j < spec.inputs.size(); ++j) folder.write("p" + std::to_string(j) + ".txt", PartitionFile(spec.inputs[j]));
-  folder.write("output.txt", PartitionFile(spec.output));
-  std::string mamdani = std::to_string(spec.inputs.size()) + " " + std::to_string(spec.output.terms.size()) + "\n";
-  std::string sugeno = std::to_string(spec.inputs.size()) + "\n";
-  for (size_t r = 0; r < spec.premises.size(); ++r) {
-    mamdani += PremiseTokens(spec, r) + spec.output.terms[spec.conclusions[r]].name + "\n";
-    sugeno += PremiseTokens(spec, r) + Number(spec.constants[r]) + "\n";
+void WriteControllerFiles(const BenchFolder& folder, const ControllerPlan& plan) {
+  for (size_t j = 0; j < plan.inputs.size(); ++j) folder.write("p" + std::to_string(j) + ".txt", PartitionFile(plan.inputs[j]));
+  folder.write("output.txt", PartitionFile(plan.output));
+  std::string mamdani = std::to_string(plan.inputs.size()) + " " + std::to_string(plan.output.terms.size()) + "\n";
+  std::string sugeno = std::to_string(plan.inputs.size()) + "\n";
+  for (size_t r = 0; r < plan.premises.size(); ++r) {
+    mamdani += PremiseTokens(plan, r) + plan.output.terms[plan.conclusions[r]].name + "\n";
+    sugeno += PremiseTokens(plan, r) + Number(plan.constants[r]) + "\n";
   }
   folder.write("mamdani.txt", mamdani);
   folder.write("sugeno.txt", sugeno);
@@ -160,26 +160,26 @@ double StepSugeno(TrapezeController& controller, const double* inputs) {
   return output;
 }
 
-static void addInputs(fl::Engine& engine, const ControllerSpec& spec) {
-  for (const Variable& input : spec.inputs) {
+static void addInputs(fl::Engine& engine, const ControllerPlan& plan) {
+  for (const Variable& input : plan.inputs) {
     auto* variable = new fl::InputVariable(input.name, input.low, input.high);
     for (const Shape& t : input.terms) variable->addTerm(new fl::Trapezoid(t.name, t.a, t.b, t.c, t.d));
     engine.addInputVariable(variable);
   }
 }
 
-static std::string antecedent(const ControllerSpec& spec, size_t rule) {
+static std::string antecedent(const ControllerPlan& plan, size_t rule) {
   std::string text;
-  for (size_t j = 0; j < spec.inputs.size(); ++j)
-    text += std::string(j ? " and " : "if ") + spec.inputs[j].name + " is " + spec.inputs[j].terms[spec.premises[rule][j]].name;
+  for (size_t j = 0; j < plan.inputs.size(); ++j)
+    text += std::string(j ? " and " : "if ") + plan.inputs[j].name + " is " + plan.inputs[j].terms[plan.premises[rule][j]].name;
   return text;
 }
 
-std::unique_ptr<fl::Engine> FuzzyliteMamdani(const ControllerSpec& spec, int resolution) {
+std::unique_ptr<fl::Engine> FuzzyliteMamdani(const ControllerPlan& plan, int resolution) {
   auto engine = std::make_unique<fl::Engine>();
-  addInputs(*engine, spec);
-  auto* output = new fl::OutputVariable("out", spec.output.low, spec.output.high);
-  for (const Shape& t : spec.output.terms) output->addTerm(new fl::Trapezoid(t.name, t.a, t.b, t.c, t.d));
+  addInputs(*engine, plan);
+  auto* output = new fl::OutputVariable("out", plan.output.low, plan.output.high);
+  for (const Shape& t : plan.output.terms) output->addTerm(new fl::Trapezoid(t.name, t.a, t.b, t.c, t.d));
   output->setAggregation(new fl::Maximum);
   output->setDefuzzifier(new fl::Centroid(resolution));
   output->setDefaultValue(fl::nan);
@@ -188,25 +188,25 @@ std::unique_ptr<fl::Engine> FuzzyliteMamdani(const ControllerSpec& spec, int res
   rules->setConjunction(new fl::Minimum);
   rules->setImplication(new fl::Minimum);
   rules->setActivation(new fl::General);
-  for (size_t r = 0; r < spec.premises.size(); ++r)
-    rules->addRule(fl::Rule::parse(antecedent(spec, r) + " then out is " + spec.output.terms[spec.conclusions[r]].name, engine.get()));
+  for (size_t r = 0; r < plan.premises.size(); ++r)
+    rules->addRule(fl::Rule::parse(antecedent(plan, r) + " then out is " + plan.output.terms[plan.conclusions[r]].name, engine.get()));
   engine->addRuleBlock(rules);
   return engine;
 }
 
-std::unique_ptr<fl::Engine> FuzzyliteSugeno(const ControllerSpec& spec) {
+std::unique_ptr<fl::Engine> FuzzyliteSugeno(const ControllerPlan& plan) {
   auto engine = std::make_unique<fl::Engine>();
-  addInputs(*engine, spec);
+  addInputs(*engine, plan);
   auto* output = new fl::OutputVariable("out", -1e9, 1e9);
-  for (size_t r = 0; r < spec.constants.size(); ++r) output->addTerm(new fl::Constant("z" + std::to_string(r), spec.constants[r]));
+  for (size_t r = 0; r < plan.constants.size(); ++r) output->addTerm(new fl::Constant("z" + std::to_string(r), plan.constants[r]));
   output->setDefuzzifier(new fl::WeightedAverage);
   output->setDefaultValue(fl::nan);
   engine->addOutputVariable(output);
   auto* rules = new fl::RuleBlock;
   rules->setConjunction(new fl::AlgebraicProduct);
   rules->setActivation(new fl::General);
-  for (size_t r = 0; r < spec.premises.size(); ++r)
-    rules->addRule(fl::Rule::parse(antecedent(spec, r) + " then out is z" + std::to_string(r), engine.get()));
+  for (size_t r = 0; r < plan.premises.size(); ++r)
+    rules->addRule(fl::Rule::parse(antecedent(plan, r) + " then out is z" + std::to_string(r), engine.get()));
   engine->addRuleBlock(rules);
   return engine;
 }
@@ -217,10 +217,10 @@ double StepFuzzylite(fl::Engine& engine, const double* inputs) {
   return engine.getOutputVariable(0)->getValue();
 }
 
-std::vector<double> RandomInputs(const ControllerSpec& spec, int count) {
+std::vector<double> RandomInputs(const ControllerPlan& plan, int count) {
   std::mt19937 rng(20240611);
   std::vector<double> values;
   for (int k = 0; k < count; ++k)
-    for (const Variable& input : spec.inputs) values.push_back(std::uniform_real_distribution<double>(input.low, input.high)(rng));
+    for (const Variable& input : plan.inputs) values.push_back(std::uniform_real_distribution<double>(input.low, input.high)(rng));
   return values;
 }

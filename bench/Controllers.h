@@ -26,7 +26,7 @@ struct Variable {
 };
 
 /* A controller over a full grid of rules: one rule per combination of input terms. */
-struct ControllerSpec {
+struct ControllerPlan {
   std::vector<Variable> inputs;
   Variable output;                   /* Mamdani: the conclusion terms */
   std::vector<std::vector<int>> premises; /* per rule, the term of each input */
@@ -37,7 +37,7 @@ struct ControllerSpec {
 /* `inputCount` inputs of `termCount` overlapping trapezoids over [-10, 10], a monotone
  * full rule grid concluding on `outputTerms` trapezoids over [0, 100] (Mamdani) or on
  * numbers (Sugeno). */
-ControllerSpec GridController(int inputCount, int termCount, int outputTerms);
+ControllerPlan GridController(int inputCount, int termCount, int outputTerms);
 
 /* A folder of its own for a controller's data files, removed with the object. */
 struct BenchFolder {
@@ -49,7 +49,7 @@ struct BenchFolder {
 };
 
 /* The files: p<j>.txt per input, mamdani.txt, sugeno.txt, output.txt. */
-void WriteControllerFiles(const BenchFolder& folder, const ControllerSpec& spec);
+void WriteControllerFiles(const BenchFolder& folder, const ControllerPlan& plan);
 
 /* The controller loaded by the core readers, as ChainSet and ChainVal load it. */
 struct TrapezeController {
@@ -75,11 +75,11 @@ double StepMamdani(TrapezeController& controller, const double* inputs);
 double StepSugeno(TrapezeController& controller, const double* inputs);
 
 /* The same controllers as fuzzylite engines. */
-std::unique_ptr<fl::Engine> FuzzyliteMamdani(const ControllerSpec& spec, int resolution);
-std::unique_ptr<fl::Engine> FuzzyliteSugeno(const ControllerSpec& spec);
+std::unique_ptr<fl::Engine> FuzzyliteMamdani(const ControllerPlan& plan, int resolution);
+std::unique_ptr<fl::Engine> FuzzyliteSugeno(const ControllerPlan& plan);
 double StepFuzzylite(fl::Engine& engine, const double* inputs);
 
 /* `count` input vectors drawn uniformly within the inputs' ranges, fixed seed. */
-std::vector<double> RandomInputs(const ControllerSpec& spec, int count);
+std::vector<double> RandomInputs(const ControllerPlan& plan, int count);
 
 std::string Number(double value);

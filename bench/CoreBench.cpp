@@ -24,11 +24,11 @@ const CoreCase CoreCases[] = {
 };
 
 void measureFuzzylite(benchmark::State& state, const CoreCase& c) {
-  ControllerSpec spec = GridController(c.inputs, c.terms, c.outputTerms > 0 ? c.outputTerms : 2);
-  auto engine = c.points > 0 ? FuzzyliteMamdani(spec, c.points) : FuzzyliteSugeno(spec);
+  ControllerPlan plan = GridController(c.inputs, c.terms, c.outputTerms > 0 ? c.outputTerms : 2);
+  auto engine = c.points > 0 ? FuzzyliteMamdani(plan, c.points) : FuzzyliteSugeno(plan);
   std::string status;
   if (!engine->isReady(&status)) return state.SkipWithError(status.c_str());
-  std::vector<double> inputs = RandomInputs(spec, InputVectors);
+  std::vector<double> inputs = RandomInputs(plan, InputVectors);
   int k = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(StepFuzzylite(*engine, &inputs[size_t(k) * c.inputs]));
@@ -37,14 +37,14 @@ void measureFuzzylite(benchmark::State& state, const CoreCase& c) {
 }
 
 void measureTrapeze(benchmark::State& state, const CoreCase& c) {
-  ControllerSpec spec = GridController(c.inputs, c.terms, c.outputTerms > 0 ? c.outputTerms : 2);
+  ControllerPlan plan = GridController(c.inputs, c.terms, c.outputTerms > 0 ? c.outputTerms : 2);
   BenchFolder folder;
-  WriteControllerFiles(folder, spec);
+  WriteControllerFiles(folder, plan);
   TrapezeController controller;
   bool loaded = c.points > 0 ? LoadMamdani(folder, c.inputs, c.points, controller) : LoadSugeno(folder, c.inputs, controller);
-  std::vector<double> inputs = RandomInputs(spec, InputVectors);
+  std::vector<double> inputs = RandomInputs(plan, InputVectors);
   /* the two engines should tell the same story: their largest disagreement is reported */
-  auto engine = c.points > 0 ? FuzzyliteMamdani(spec, c.points) : FuzzyliteSugeno(spec);
+  auto engine = c.points > 0 ? FuzzyliteMamdani(plan, c.points) : FuzzyliteSugeno(plan);
   double disagreement = 0.0;
   for (int k = 0; loaded && k < InputVectors; ++k) {
     const double* x = &inputs[size_t(k) * c.inputs];

@@ -23,8 +23,8 @@ std::string sourceValues(const std::vector<double>& inputs, int input, int input
 std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
 
 /* The model: two sources of HostSteps values, then either the chain or ChainSet. */
-std::string hostModel(const BenchFolder& folder, const ControllerSpec& spec, bool chain) {
-  std::vector<double> inputs = RandomInputs(spec, int(HostSteps));
+std::string hostModel(const BenchFolder& folder, const ControllerPlan& plan, bool chain) {
+  std::vector<double> inputs = RandomInputs(plan, int(HostSteps));
   std::string p0 = folder.path + "/p0.txt", p1 = folder.path + "/p1.txt";
   std::string rules = inQuotes(folder.path + "/mamdani.txt"), output = inQuotes(folder.path + "/output.txt");
   std::string blocks = R"({"name": "x0", "source": [)" + sourceValues(inputs, 0, 2) + "]}, " + R"({"name": "x1", "source": [)" +
@@ -48,11 +48,11 @@ std::string hostModel(const BenchFolder& folder, const ControllerSpec& spec, boo
 }
 
 void measureHost(benchmark::State& state, bool chain) {
-  ControllerSpec spec = GridController(2, 5, 5);
+  ControllerPlan plan = GridController(2, 5, 5);
   BenchFolder folder;
-  WriteControllerFiles(folder, spec);
-  std::string path = folder.write("model.json", hostModel(folder, spec, chain));
-  ModelSpec model;
+  WriteControllerFiles(folder, plan);
+  std::string path = folder.write("model.json", hostModel(folder, plan, chain));
+  ModelPlan model;
   std::string error;
   if (!ReadModelFile(path, model, error)) {
     ReleaseModel(model);

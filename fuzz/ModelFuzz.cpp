@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (file == nullptr) return 0;
   std::fwrite(data, 1, size, file);
   std::fclose(file);
-  ModelSpec model;
+  ModelPlan model;
   std::string error;
   ReadModelFile(path, model, error);
   std::remove(path.c_str());

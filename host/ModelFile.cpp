@@ -62,7 +62,7 @@ bool readVector(const json& value, std::vector<double>& vector) {
   return true;
 }
 
-bool readSource(const json& value, BlockSpec& block, Failure& failure) {
+bool readSource(const json& value, BlockEntry& block, Failure& failure) {
   if (!value.is_array() || value.empty())
     return failure.fail(block.place, "a source is a non-empty list of values or of vectors");
   for (const json& step : value) {
@@ -76,7 +76,7 @@ bool readSource(const json& value, BlockSpec& block, Failure& failure) {
   return true;
 }
 
-bool readSigns(const json& value, BlockSpec& block, Failure& failure) {
+bool readSigns(const json& value, BlockEntry& block, Failure& failure) {
   if (!value.is_string() || value.get<std::string>().empty())
     return failure.fail(block.place, "a sum is a text of one sign per input, such as \"+-\"");
   block.signs = value.get<std::string>();
@@ -85,7 +85,7 @@ bool readSigns(const json& value, BlockSpec& block, Failure& failure) {
   return true;
 }
 
-bool readKind(const json& object, BlockSpec& block, Failure& failure) {
+bool readKind(const json& object, BlockEntry& block, Failure& failure) {
   static const std::set<std::string> kinds = {"sfunction", "source", "constant", "gain", "sum", "delay"};
   int found = 0;
   for (auto& [key, value] : object.items()) {
@@ -126,10 +126,10 @@ bool readKind(const json& object, BlockSpec& block, Failure& failure) {
   return true;
 }
 
-bool readBlocks(const json& list, ModelSpec& model, Failure& failure) {
+bool readBlocks(const json& list, ModelPlan& model, Failure& failure) {
   if (!list.is_array()) return failure.fail("blocks", "must be a list");
   for (size_t i = 0; i < list.size(); ++i) {
-    BlockSpec block;
+    BlockEntry block;
     block.place = "blocks[" + std::to_string(i) + "]";
     const json& object = list[i];
     if (!object.is_object()) return failure.fail(block.place, "a block is an object");
@@ -149,7 +149,7 @@ bool readBlocks(const json& list, ModelSpec& model, Failure& failure) {
   return true;
 }
 
-bool readPortRef(const json& value, const ModelSpec& model, PortRef& ref, Failure& failure,
+bool readPortRef(const json& value, const ModelPlan& model, PortRef& ref, Failure& failure,
                  const std::string& place) {
   if (!value.is_string()) return failure.fail(place, "a port is written \"block\" or \"block:N\"");
   ref.text = value.get<std::string>();
@@ -166,10 +166,10 @@ bool readPortRef(const json& value, const ModelSpec& model, PortRef& ref, Failur
   return true;
 }
 
-bool readLines(const json& list, ModelSpec& model, Failure& failure) {
+bool readLines(const json& list, ModelPlan& model, Failure& failure) {
   if (!list.is_array()) return failure.fail("lines", "must be a list");
   for (size_t i = 0; i < list.size(); ++i) {
-    LineSpec line;
+    LineEntry line;
     line.place = "lines[" + std::to_string(i) + "]";
     if (!list[i].is_array() || list[i].size() != 2)
       return failure.fail(line.place, "a line is [\"from\", \"to\"]");
@@ -181,7 +181,7 @@ bool readLines(const json& list, ModelSpec& model, Failure& failure) {
   return true;
 }
 
-bool readRecord(const json& list, ModelSpec& model, Failure& failure) {
+bool readRecord(const json& list, ModelPlan& model, Failure& failure) {
   if (!list.is_array()) return failure.fail("record", "must be a list");
   for (size_t i = 0; i < list.size(); ++i) {
     PortRef ref;
@@ -191,7 +191,7 @@ bool readRecord(const json& list, ModelSpec& model, Failure& failure) {
   return true;
 }
 
-bool readModel(const json& document, ModelSpec& model, Failure& failure) {
+bool readModel(const json& document, ModelPlan& model, Failure& failure) {
   if (!document.is_object()) return failure.fail("model", "must be a JSON object");
   static const std::set<std::string> keys = {"description", "steps", "sample_time", "blocks", "lines", "record"};
   for (auto& [key, value] : document.items())
@@ -212,7 +212,7 @@ bool readModel(const json& document, ModelSpec& model, Failure& failure) {
 
 } // namespace
 
-bool ReadModelFile(const std::string& path, ModelSpec& model, std::string& error) {
+bool ReadModelFile(const std::string& path, ModelPlan& model, std::string& error) {
   model.file = path;
   model.folder = std::filesystem::absolute(path).parent_path().string();
   std::ifstream in(path);
@@ -241,13 +241,13 @@ bool ReadParameterList(const std::string& text, std::vector<mxArray*>& parameter
   return readParameters(list, parameters, failure, "arguments");
 }
 
-void ReleaseModel(ModelSpec& model) {
-  for (BlockSpec& block : model.blocks)
+void ReleaseModel(ModelPlan& model) {
+  for (BlockEntry& block : model.blocks)
     for (mxArray* parameter : block.parameters) mxDestroyArray(parameter);
   model.blocks.clear();
 }
 
-int FindBlock(const ModelSpec& model, const std::string& name) {
+int FindBlock(const ModelPlan& model, const std::string& name) {
   for (size_t i = 0; i < model.blocks.size(); ++i)
     if (model.blocks[i].name == name) return int(i);
   return -1;

@@ -14,7 +14,7 @@ struct PortRef {
 
 enum class BlockKind { SFunction, Source, Constant, Gain, Sum, Delay };
 
-struct BlockSpec {
+struct BlockEntry {
   std::string name;
   std::string place;                       /* where it stands in the file, for messages */
   BlockKind kind = BlockKind::SFunction;
@@ -25,30 +25,30 @@ struct BlockSpec {
   std::string signs;                       /* sum: one '+' or '-' per input */
 };
 
-struct LineSpec {
+struct LineEntry {
   PortRef from;
   PortRef to;
   std::string place;
 };
 
-struct ModelSpec {
+struct ModelPlan {
   std::string file;   /* as named on the command line */
   std::string folder; /* where relative data-file names are resolved */
   long steps = 0;
   double sampleTime = 1.0;
-  std::vector<BlockSpec> blocks;
-  std::vector<LineSpec> lines;
+  std::vector<BlockEntry> blocks;
+  std::vector<LineEntry> lines;
   std::vector<PortRef> record;
 };
 
 /* Reads and checks a model file; false with a message naming the place. */
-bool ReadModelFile(const std::string& path, ModelSpec& model, std::string& error);
+bool ReadModelFile(const std::string& path, ModelPlan& model, std::string& error);
 
 /* Turns a JSON parameter list text into dialog parameters; false with a message. */
 bool ReadParameterList(const std::string& text, std::vector<mxArray*>& parameters, std::string& error);
 
 /* Releases the dialog parameters the model owns. */
-void ReleaseModel(ModelSpec& model);
+void ReleaseModel(ModelPlan& model);
 
 /* Finds a block by name; -1 when there is none. */
-int FindBlock(const ModelSpec& model, const std::string& name);
+int FindBlock(const ModelPlan& model, const std::string& name);

@@ -15,7 +15,7 @@ namespace {
 constexpr int MaxPortWidth = 1 << 24;
 
 struct Node {
-  BlockSpec* spec = nullptr;
+  BlockEntry* entry = nullptr;
   SimStruct S;
   SFunctionMethods methods{};
   bool sized = false;
@@ -23,7 +23,7 @@ struct Node {
 };
 
 struct Run {
-  ModelSpec& model;
+  ModelPlan& model;
   DeliverableShelf& shelf;
   const RunOptions& options;
   SimStruct root;
@@ -56,38 +56,38 @@ bool callBlock(Node& node, Method method, Arguments... arguments) {
   return false;
 }
 
-bool isSFunction(const Node& node) { return node.spec->kind == BlockKind::SFunction; }
+bool isSFunction(const Node& node) { return node.entry->kind == BlockKind::SFunction; }
 
 void declareBuiltinPorts(Node& node) {
-  const BlockSpec& spec = *node.spec;
+  const BlockEntry& entry = *node.entry;
   SimStruct* S = &node.S;
-  int inputs = spec.kind == BlockKind::Sum ? int(spec.signs.size())
-               : spec.kind == BlockKind::Gain || spec.kind == BlockKind::Delay ? 1 : 0;
+  int inputs = entry.kind == BlockKind::Sum ? int(entry.signs.size())
+               : entry.kind == BlockKind::Gain || entry.kind == BlockKind::Delay ? 1 : 0;
   ssSetNumInputPorts(S, inputs);
   for (int port = 0; port < inputs; ++port) {
     ssSetInputPortWidth(S, port, DYNAMICALLY_SIZED);
-    ssSetInputPortDirectFeedThrough(S, port, spec.kind == BlockKind::Delay ? 0 : 1);
+    ssSetInputPortDirectFeedThrough(S, port, entry.kind == BlockKind::Delay ? 0 : 1);
   }
   ssSetNumOutputPorts(S, 1);
-  bool fixed = spec.kind == BlockKind::Source || spec.kind == BlockKind::Constant || spec.kind == BlockKind::Delay;
-  ssSetOutputPortWidth(S, 0, fixed ? int(spec.values[0].size()) : DYNAMICALLY_SIZED);
+  bool fixed = entry.kind == BlockKind::Source || entry.kind == BlockKind::Constant || entry.kind == BlockKind::Delay;
+  ssSetOutputPortWidth(S, 0, fixed ? int(entry.values[0].size()) : DYNAMICALLY_SIZED);
 }
 
 ExitCode loadBlocks(Run& run) {
   run.nodes.resize(run.model.blocks.size());
   for (size_t i = 0; i < run.nodes.size(); ++i) {
     Node& node = run.nodes[i];
-    node.spec = &run.model.blocks[i];
-    node.S.name = node.spec->name;
+    node.entry = &run.model.blocks[i];
+    node.S.name = node.entry->name;
     node.S.root = &run.root;
-    node.S.parameters.assign(node.spec->parameters.begin(), node.spec->parameters.end());
+    node.S.parameters.assign(node.entry->parameters.begin(), node.entry->parameters.end());
     run.order.push_back(int(i));
     if (!isSFunction(node)) continue;
     std::string error;
-    const Deliverable* deliverable = LoadDeliverable(run.shelf, node.spec->sfunction, error);
-    if (deliverable == nullptr) return modelError(run, node.spec->place + ": " + error);
+    const Deliverable* deliverable = LoadDeliverable(run.shelf, node.entry->sfunction, error);
+    if (deliverable == nullptr) return modelError(run, node.entry->place + ": " + error);
     if (!RegisterBlockMethods(*deliverable, node.methods))
-      return modelError(run, node.spec->place + ": " + node.spec->sfunction + " is not a block");
+      return modelError(run, node.entry->place + ": " + node.entry->sfunction + " is not a block");
   }
   return ExitSuccess;
 }
@@ -106,7 +106,7 @@ bool checkDeclaredSizes(const Node& node, std::string& error) {
       {"RWork", node.S.rworkCount}, {"IWork", node.S.iworkCount}, {"PWork", node.S.pworkCount}};
   for (auto [kind, count] : works)
     if (count < 0 || count > MaxPortWidth) error = "declares " + std::to_string(count) + " " + kind + " elements";
-  if (!error.empty()) error = node.spec->place + ": " + error;
+  if (!error.empty()) error = node.entry->place + ": " + error;
   return error.empty();
 }
 
@@ -119,7 +119,7 @@ ExitCode sizeBlocks(Run& run) {
     node.sized = true;
     if (!callBlock(node, node.methods.initializeSizes)) return ExitBlockError;
     if (node.S.declaredParameterCount != ssGetSFcnParamsCount(&node.S)) {
-      say(node.spec->place + ": " + node.spec->sfunction + " takes " +
+      say(node.entry->place + ": " + node.entry->sfunction + " takes " +
           std::to_string(node.S.declaredParameterCount) + " parameter(s), " +
           std::to_string(ssGetSFcnParamsCount(&node.S)) + " given");
       return ExitBlockError;
@@ -137,7 +137,7 @@ OutputPortData* outputOf(Run& run, const PortRef& ref) {
 
 ExitCode checkPorts(Run& run) {
   std::map<std::pair<int, int>, std::string> fed;
-  for (const LineSpec& line : run.model.lines) {
+  for (const LineEntry& line : run.model.lines) {
     if (outputOf(run, line.from) == nullptr)
       return modelError(run, line.place + ": \"" + line.from.block + "\" has no output " + std::to_string(line.from.port));
     int consumer = FindBlock(run.model, line.to.block);
@@ -149,7 +149,7 @@ ExitCode checkPorts(Run& run) {
   for (size_t i = 0; i < run.nodes.size(); ++i)
     for (size_t p = 1; p <= run.nodes[i].S.inputs.size(); ++p)
       if (!fed.count({int(i), int(p)}))
-        return modelError(run, run.nodes[i].spec->place + ": input " + std::to_string(p) + " is not fed");
+        return modelError(run, run.nodes[i].entry->place + ": input " + std::to_string(p) + " is not fed");
   for (size_t i = 0; i < run.model.record.size(); ++i)
     if (outputOf(run, run.model.record[i]) == nullptr)
       return modelError(run, "record[" + std::to_string(i) + "]: \"" + run.model.record[i].block +
@@ -180,7 +180,7 @@ bool settleBuiltinOutput(Node& node) {
 ExitCode settleWidths(Run& run) {
   for (bool changed = true; changed;) {
     changed = false;
-    for (const LineSpec& line : run.model.lines) {
+    for (const LineEntry& line : run.model.lines) {
       int width = outputOf(run, line.from)->width;
       Node& consumer = run.nodes[FindBlock(run.model, line.to.block)];
       if (width == DYNAMICALLY_SIZED || consumer.S.inputs[line.to.port - 1].width != DYNAMICALLY_SIZED) continue;
@@ -189,7 +189,7 @@ ExitCode settleWidths(Run& run) {
     }
     for (Node& node : run.nodes) changed = settleBuiltinOutput(node) || changed;
   }
-  for (const LineSpec& line : run.model.lines) {
+  for (const LineEntry& line : run.model.lines) {
     int from = outputOf(run, line.from)->width;
     int to = run.nodes[FindBlock(run.model, line.to.block)].S.inputs[line.to.port - 1].width;
     if (from == DYNAMICALLY_SIZED) return modelError(run, line.place + ": the width of \"" + line.from.text + "\" cannot be settled");
@@ -198,10 +198,10 @@ ExitCode settleWidths(Run& run) {
                                  std::to_string(from) + ", \"" + line.to.text + "\" takes " + std::to_string(to));
   }
   for (Node& node : run.nodes)
-    if (node.spec->kind == BlockKind::Sum)
+    if (node.entry->kind == BlockKind::Sum)
       for (const InputPortData& input : node.S.inputs)
         if (input.width != node.S.outputs[0].width)
-          return modelError(run, node.spec->place + ": the inputs of a sum have one width");
+          return modelError(run, node.entry->place + ": the inputs of a sum have one width");
   return ExitSuccess;
 }
 
@@ -210,7 +210,7 @@ ExitCode sortBlocks(Run& run) {
   size_t count = run.nodes.size();
   std::vector<std::vector<int>> consumers(count);
   std::vector<int> waiting(count, 0);
-  for (const LineSpec& line : run.model.lines) {
+  for (const LineEntry& line : run.model.lines) {
     int producer = FindBlock(run.model, line.from.block), consumer = FindBlock(run.model, line.to.block);
     if (!run.nodes[consumer].S.inputs[line.to.port - 1].directFeedThrough) continue;
     consumers[producer].push_back(consumer);
@@ -230,7 +230,7 @@ ExitCode sortBlocks(Run& run) {
   if (order.size() != count) {
     std::string loop;
     for (size_t i = 0; i < count; ++i)
-      if (waiting[i] > 0) loop += (loop.empty() ? "\"" : ", \"") + run.nodes[i].spec->name + "\"";
+      if (waiting[i] > 0) loop += (loop.empty() ? "\"" : ", \"") + run.nodes[i].entry->name + "\"";
     return modelError(run, "algebraic loop through " + loop + " (a delay breaks a loop)");
   }
   run.order = order;
@@ -241,22 +241,22 @@ ExitCode sortBlocks(Run& run) {
 void wireBuffers(Run& run) {
   for (Node& node : run.nodes)
     for (OutputPortData& output : node.S.outputs) output.buffer.assign(output.width, 0.0);
-  for (const LineSpec& line : run.model.lines) {
+  for (const LineEntry& line : run.model.lines) {
     OutputPortData* output = outputOf(run, line.from);
     InputPortData& input = run.nodes[FindBlock(run.model, line.to.block)].S.inputs[line.to.port - 1];
     input.signals.clear();
     for (double& element : output->buffer) input.signals.push_back(&element);
   }
   for (Node& node : run.nodes)
-    if (node.spec->kind == BlockKind::Delay)
+    if (node.entry->kind == BlockKind::Delay)
       for (int i = 0; i < node.S.outputs[0].width; ++i)
-        node.S.outputs[0].buffer[i] = node.spec->values[0][node.spec->values[0].size() == 1 ? 0 : i];
+        node.S.outputs[0].buffer[i] = node.entry->values[0][node.entry->values[0].size() == 1 ? 0 : i];
 }
 
 ExitCode checkDelays(Run& run) {
   for (Node& node : run.nodes)
-    if (node.spec->kind == BlockKind::Delay && node.S.inputs[0].width != node.S.outputs[0].width)
-      return modelError(run, node.spec->place + ": a delay's input has the width of its initial output");
+    if (node.entry->kind == BlockKind::Delay && node.S.inputs[0].width != node.S.outputs[0].width)
+      return modelError(run, node.entry->place + ": a delay's input has the width of its initial output");
   return ExitSuccess;
 }
 
@@ -289,16 +289,16 @@ double input(const Node& node, int port, int element) { return *node.S.inputs[po
 
 void computeBuiltin(Node& node, long step) {
   std::vector<double>& out = node.S.outputs[0].buffer;
-  const BlockSpec& spec = *node.spec;
+  const BlockEntry& entry = *node.entry;
   for (size_t i = 0; i < out.size(); ++i) {
-    switch (spec.kind) {
-      case BlockKind::Source: out[i] = spec.values[std::min<size_t>(step, spec.values.size() - 1)][i]; break;
-      case BlockKind::Constant: out[i] = spec.values[0][i]; break;
-      case BlockKind::Gain: out[i] = spec.gain * input(node, 0, int(i)); break;
+    switch (entry.kind) {
+      case BlockKind::Source: out[i] = entry.values[std::min<size_t>(step, entry.values.size() - 1)][i]; break;
+      case BlockKind::Constant: out[i] = entry.values[0][i]; break;
+      case BlockKind::Gain: out[i] = entry.gain * input(node, 0, int(i)); break;
       case BlockKind::Sum: {
         double total = 0.0;
-        for (size_t p = 0; p < spec.signs.size(); ++p)
-          total += (spec.signs[p] == '+' ? 1.0 : -1.0) * input(node, int(p), int(i));
+        for (size_t p = 0; p < entry.signs.size(); ++p)
+          total += (entry.signs[p] == '+' ? 1.0 : -1.0) * input(node, int(p), int(i));
         out[i] = total;
         break;
       }
@@ -309,7 +309,7 @@ void computeBuiltin(Node& node, long step) {
 
 void advanceDelays(Run& run) {
   for (Node& node : run.nodes)
-    if (node.spec->kind == BlockKind::Delay)
+    if (node.entry->kind == BlockKind::Delay)
       for (size_t i = 0; i < node.S.outputs[0].buffer.size(); ++i) node.S.outputs[0].buffer[i] = input(node, 0, int(i));
 }
 
@@ -352,7 +352,7 @@ bool callOutputs(Run& run, Node& node) {
   watch->begin();
   bool done = callBlock(node, node.methods.outputs, 0);
   long count = watch->end();
-  watch->counts[node.spec->name] += count;
+  watch->counts[node.entry->name] += count;
   return done;
 }
 
@@ -410,7 +410,7 @@ int CountOpenDescriptors() {
   return count;
 }
 
-ExitCode RunModel(ModelSpec& model, DeliverableShelf& shelf, const RunOptions& options) {
+ExitCode RunModel(ModelPlan& model, DeliverableShelf& shelf, const RunOptions& options) {
   Run run{model, shelf, options, {}, {}, {}, false, false};
   run.root.name = "root";
   int descriptors = CountOpenDescriptors();

@@ -29,7 +29,7 @@ struct RunOptions {
 };
 
 /* Runs a model, writing its CSV and messages to standard error. */
-ExitCode RunModel(ModelSpec& model, DeliverableShelf& shelf, const RunOptions& options);
+ExitCode RunModel(ModelPlan& model, DeliverableShelf& shelf, const RunOptions& options);
 
 /* Sizes one block as its own root and prints its sizes as JSON. */
 ExitCode PrintBlockSizes(const std::string& name, const std::string& parameters, DeliverableShelf& shelf);

@@ -64,7 +64,7 @@ static bool readRunArguments(const std::vector<std::string>& words, RunArguments
 static int runCommand(const std::vector<std::string>& words, DeliverableShelf& shelf, bool countSteps) {
   RunArguments arguments;
   if (!readRunArguments(words, arguments)) return usageError("run takes MODEL.json [-o OUT.csv] [--plot FILE.png|FILE.svg]");
-  ModelSpec model;
+  ModelPlan model;
   std::string error;
   if (!ReadModelFile(arguments.model, model, error)) {
     ReleaseModel(model);

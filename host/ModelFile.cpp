@@ -181,12 +181,21 @@ bool readLines(const json& list, ModelPlan& model, Failure& failure) {
   return true;
 }
 
+/* A recorded port, or a list of ports drawn in one panel of a picture. */
 bool readRecord(const json& list, ModelPlan& model, Failure& failure) {
   if (!list.is_array()) return failure.fail("record", "must be a list");
   for (size_t i = 0; i < list.size(); ++i) {
-    PortRef ref;
-    if (!readPortRef(list[i], model, ref, failure, "record[" + std::to_string(i) + "]")) return false;
-    model.record.push_back(ref);
+    std::string place = "record[" + std::to_string(i) + "]";
+    bool group = list[i].is_array();
+    if (group && list[i].empty()) return failure.fail(place, "a panel lists at least one port");
+    const json single = json::array({list[i]});
+    const json& ports = group ? list[i] : single;
+    for (size_t k = 0; k < ports.size(); ++k) {
+      PortRef ref;
+      if (!readPortRef(ports[k], model, ref, failure, place)) return false;
+      ref.sharesPanel = k > 0;
+      model.record.push_back(ref);
+    }
   }
   return true;
 }

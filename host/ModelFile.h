@@ -10,6 +10,7 @@ struct PortRef {
   std::string block;
   int port = 1; /* numbered from 1, as in the platform's diagrams */
   std::string text; /* as written: "block" or "block:N" */
+  bool sharesPanel = false; /* recorded: drawn in the panel of the port before it */
 };
 
 enum class BlockKind { SFunction, Source, Constant, Gain, Sum, Delay };

@@ -327,7 +327,14 @@ void writeHeader(Run& run) {
     for (int i = 0; i < width; ++i)
       panel.columns.push_back(width == 1 ? panel.title : panel.title + "[" + std::to_string(i) + "]");
     for (const std::string& column : panel.columns) header += "," + column;
-    if (run.options.keep != nullptr) run.options.keep->panels.push_back(panel);
+    Recording* keep = run.options.keep;
+    if (keep == nullptr) continue;
+    if (!ref.sharesPanel || keep->panels.empty()) {
+      keep->panels.push_back(panel);
+      continue;
+    }
+    keep->panels.back().title += ", " + panel.title;
+    keep->panels.back().columns.insert(keep->panels.back().columns.end(), panel.columns.begin(), panel.columns.end());
   }
   std::fprintf(run.options.out, "%s\n", header.c_str());
 }

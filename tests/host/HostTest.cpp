@@ -32,6 +32,7 @@ TEST(Host, RefusesUnusableModelsNamingThePlace) {
       {R"({"steps": 1, "blocks": [{"name": "x", "constant": 1}], "record": ["x:2"]})", "record[0]: \"x\" has no output 2"},
       {R"({"steps": -1, "blocks": []})", "steps: a whole number of steps"},
       {R"({"steps": 1, "blocks": [{"name": "a,b", "constant": 1}]})", "a name holds no"},
+      {R"({"steps": 1, "blocks": [{"name": "x", "constant": 1}], "record": [[]]})", "record[0]: a panel lists at least one port"},
       {R"({"steps": 1, "blocks": [{"name": "a\n!touch x", "constant": 1}]})", "a name holds no"},
       {R"({"steps": 1, "blocks": [{"name": "x", "constant": 1}, {"name": "a", "sfunction": "Apexel", "parameters": [1e12, 0.1, 0.1]}],
            "lines": [["x", "a"]]})", "blocks[1] \"a\": declares 2147483647 RWork elements"},
@@ -104,6 +105,14 @@ TEST(Host, DrawsTheRecordedSignalsWithALegendPerPanel) {
   std::string text((std::istreambuf_iterator<char>(picture)), std::istreambuf_iterator<char>());
   for (const char* legend : {"wave[0]", "wave[1]", "twice[0]", "twice[1]"})
     EXPECT_NE(text.find(legend), std::string::npos) << legend;
+  dir.write("grouped.json", R"({"steps": 2, "blocks": [{"name": "a", "constant": 1}, {"name": "b", "constant": 2},
+      {"name": "c", "constant": 3}], "record": [["a", "b"], "c"]})");
+  HostResult grouped = RunHost({"run", dir.file("grouped.json"), "--plot", dir.file("grouped.svg")});
+  ASSERT_EQ(grouped.exitCode, 0) << grouped.err;
+  EXPECT_EQ(grouped.out, "step,time,a,b,c\n0,0,1,2,3\n1,1,1,2,3\n") << "a panel of ports records as its ports";
+  std::ifstream panels(dir.file("grouped.svg"));
+  std::string drawn((std::istreambuf_iterator<char>(panels)), std::istreambuf_iterator<char>());
+  EXPECT_NE(drawn.find("a, b"), std::string::npos) << "one panel titled after both ports";
   HostResult png = RunHost({"run", dir.file("model.json"), "--plot", dir.file("run.png")});
   ASSERT_EQ(png.exitCode, 0) << png.err;
   std::ifstream image(dir.file("run.png"), std::ios::binary);

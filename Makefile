@@ -6,7 +6,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PACKAGES = g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev \
-           libmuparser-dev libfuzzylite-dev octave liboctave-dev gnuplot-nox valgrind clang libclang-rt-14-dev
+           libmuparser-dev libfuzzylite-dev octave liboctave-dev gnuplot-nox fonts-freefont-otf ghostscript \
+           valgrind clang libclang-rt-14-dev
 MAIN_EXAMPLE = examples/tank/tank.json
 # the example runs whose pictures the README shows, each drawn beside its model as STEM.png
 PLOTTED_EXAMPLES = examples/tank/tank.json examples/tank-sugeno/tank-sugeno.json

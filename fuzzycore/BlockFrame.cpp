@@ -16,6 +16,13 @@ bool HasFailed(SimStruct* S) { return ssGetErrorStatus(S) != nullptr; }
 
 bool IsOwnRoot(SimStruct* S) { return ssGetRootSS(S) == S; }
 
+bool CheckDialog(SimStruct* S, int count, void (*checkParameters)(SimStruct* S)) {
+  ssSetNumSFcnParams(S, count);
+  if (ssGetNumSFcnParams(S) != ssGetSFcnParamsCount(S)) return false;
+  checkParameters(S);
+  return !HasFailed(S);
+}
+
 bool CheckParameterClasses(SimStruct* S, const char* classes, const Reporter& reporter) {
   for (int i = 0; classes[i] != '\0'; ++i) {
     const mxArray* parameter = ssGetSFcnParam(S, i);

@@ -18,6 +18,11 @@ bool HasFailed(SimStruct* S);
 /* True when the block is its own root, called only to report its sizes. */
 bool IsOwnRoot(SimStruct* S);
 
+/* Sizing's first steps: declares `count` dialog parameters and, when the dialog gives that
+ * many, runs the block's parameter check; true when sizing goes on (a wrong count is the
+ * platform's to report, a failed check has set the error status). */
+bool CheckDialog(SimStruct* S, int count, void (*checkParameters)(SimStruct* S));
+
 /* Tests the class of each dialog parameter in order, 's' for a string and 'n' for a number;
  * false after reporting the first one that fails. */
 bool CheckParameterClasses(SimStruct* S, const char* classes, const Reporter& reporter);

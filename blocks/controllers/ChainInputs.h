@@ -98,6 +98,16 @@ inline bool LoadChainInputs(SimStruct* S, ChainInputs& inputs, const Reporter& r
   return true;
 }
 
+/* True when the rule file has one premise per partition file; otherwise closes the rule
+ * file and reports. */
+inline bool MatchPremisesToInputs(FILE*& ruleFile, int premiseCount, const ChainInputs& inputs,
+                                  const Reporter& reporter) {
+  if (premiseCount == inputs.inputCount) return true;
+  CloseRuleFile(ruleFile);
+  ReportError(reporter, "The number of premises in the rule file is not coherent with the number of partition files");
+  return false;
+}
+
 /* The ReferenceIndex of each partition, premise j taking partition j's. */
 inline void ListChainReferences(const ChainInputs& inputs, int* references) {
   for (int j = 0; j < inputs.inputCount; ++j) references[j] = inputs.partitions[j].referenceIndex;

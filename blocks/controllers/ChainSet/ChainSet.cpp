@@ -57,10 +57,7 @@ static void mdlCheckParameters(SimStruct* S) {
 }
 
 static void mdlInitializeSizes(SimStruct* S) {
-  ssSetNumSFcnParams(S, 8);
-  if (ssGetNumSFcnParams(S) != ssGetSFcnParamsCount(S)) return;
-  mdlCheckParameters(S);
-  if (HasFailed(S)) return;
+  if (!CheckDialog(S, 8, mdlCheckParameters)) return;
   Project* project = projectOf(S);
   if (project == nullptr) return;
   DeclareChainPorts(S, project->inputs);
@@ -80,12 +77,9 @@ static void mdlInitializeSampleTimes(SimStruct* S) { DeclareInheritedSampleTime(
  * symbols; the premises must match the inputs one to one. */
 static bool startRules(SimStruct* S, Project* project, const Reporter& reporter) {
   MamdaniRuleBase& rules = project->rules;
-  if (!ReadMamdaniHeader(rules, reporter)) return false;
-  if (rules.premiseCount != project->inputs.inputCount) {
-    CloseRuleFile(rules.file);
-    ReportError(reporter, "The number of premises in the rule file is not coherent with the number of partition files");
+  if (!ReadMamdaniHeader(rules, reporter) ||
+      !MatchPremisesToInputs(rules.file, rules.premiseCount, project->inputs, reporter))
     return false;
-  }
   if (!SelectRuleOperators(rules, ReadIntegerParameter(S, 2), ReadIntegerParameter(S, 3),
                            ReadIntegerParameter(S, 4), reporter))
     return false;

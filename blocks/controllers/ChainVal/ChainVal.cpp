@@ -51,10 +51,7 @@ static void mdlCheckParameters(SimStruct* S) {
 }
 
 static void mdlInitializeSizes(SimStruct* S) {
-  ssSetNumSFcnParams(S, 2);
-  if (ssGetNumSFcnParams(S) != ssGetSFcnParamsCount(S)) return;
-  mdlCheckParameters(S);
-  if (HasFailed(S)) return;
+  if (!CheckDialog(S, 2, mdlCheckParameters)) return;
   Project* project = projectOf(S);
   if (project == nullptr) return;
   DeclareChainPorts(S, project->inputs);
@@ -74,12 +71,9 @@ static void mdlInitializeSampleTimes(SimStruct* S) { DeclareInheritedSampleTime(
  * inputs one to one. */
 static bool startRules(SimStruct* S, Project* project, const Reporter& reporter) {
   SugenoRuleBase& rules = project->rules;
-  if (!ReadSugenoHeader(rules, reporter)) return false;
-  if (rules.premiseCount != project->inputs.inputCount) {
-    CloseRuleFile(rules.file);
-    ReportError(reporter, "The number of premises in the rule file is not coherent with the number of partition files");
+  if (!ReadSugenoHeader(rules, reporter) ||
+      !MatchPremisesToInputs(rules.file, rules.premiseCount, project->inputs, reporter))
     return false;
-  }
   int references[MaxPartitionFiles];
   ListChainReferences(project->inputs, references);
   return InitSugenoRules(ReferenceTableOf(S), rules, ReferenceList(references), reporter);

@@ -30,10 +30,7 @@ static void releaseProject(SimStruct* S, Project* project) {
 }
 
 static void mdlInitializeSizes(SimStruct* S) {
-  ssSetNumSFcnParams(S, 3);
-  if (ssGetNumSFcnParams(S) != ssGetSFcnParamsCount(S)) return;
-  mdlCheckParameters(S);
-  if (HasFailed(S)) return;
+  if (!CheckDialog(S, 3, mdlCheckParameters)) return;
   Project* project = projectOf(S);
   if (project == nullptr) return;
   Reporter reporter = BlockReporter(S, BlockName);

@@ -39,10 +39,7 @@ static void releaseProject(SimStruct* S, Project* project) {
 }
 
 static void mdlInitializeSizes(SimStruct* S) {
-  ssSetNumSFcnParams(S, 1);
-  if (ssGetNumSFcnParams(S) != ssGetSFcnParamsCount(S)) return;
-  mdlCheckParameters(S);
-  if (HasFailed(S)) return;
+  if (!CheckDialog(S, 1, mdlCheckParameters)) return;
   Project* project = projectOf(S);
   if (project == nullptr) return;
   bool sized = ReadPlaneHeader(project->plane, project->file, BlockReporter(S, BlockName));

@@ -30,10 +30,7 @@ static void releaseProject(SimStruct* S, Project* project, TabReference*& table)
 }
 
 static void mdlInitializeSizes(SimStruct* S) {
-  ssSetNumSFcnParams(S, 4);
-  if (ssGetNumSFcnParams(S) != ssGetSFcnParamsCount(S)) return;
-  mdlCheckParameters(S);
-  if (HasFailed(S)) return;
+  if (!CheckDialog(S, 4, mdlCheckParameters)) return;
   Project* project = projectOf(S);
   if (project == nullptr) return;
   if (ReadMamdaniHeader(*project, BlockReporter(S, BlockName)) &&

@@ -51,10 +51,7 @@ static bool declareOutputs(SimStruct* S, int ruleCount) {
 }
 
 static void mdlInitializeSizes(SimStruct* S) {
-  ssSetNumSFcnParams(S, 4);
-  if (ssGetNumSFcnParams(S) != ssGetSFcnParamsCount(S)) return;
-  mdlCheckParameters(S);
-  if (HasFailed(S)) return;
+  if (!CheckDialog(S, 4, mdlCheckParameters)) return;
   Project* project = projectOf(S);
   if (project == nullptr) return;
   Reporter reporter = BlockReporter(S, BlockName);

@@ -35,10 +35,7 @@ static void mdlCheckParameters(SimStruct* S) {
 }
 
 static void mdlInitializeSizes(SimStruct* S) {
-  ssSetNumSFcnParams(S, 3);
-  if (ssGetNumSFcnParams(S) != ssGetSFcnParamsCount(S)) return;
-  mdlCheckParameters(S);
-  if (HasFailed(S)) return;
+  if (!CheckDialog(S, 3, mdlCheckParameters)) return;
   const int inputWidths[] = {1};
   int window = parameterValue(S, 0) < WindowThreshold ? 0 : ReadIntegerParameter(S, 0);
   if (DeclareInputPorts(S, inputWidths, 1) && DeclareOutputPort(S, TrapezoidWidth))

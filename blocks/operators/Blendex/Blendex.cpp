@@ -22,10 +22,7 @@ static void mdlCheckParameters(SimStruct* S) {
 }
 
 static void mdlInitializeSizes(SimStruct* S) {
-  ssSetNumSFcnParams(S, 2);
-  if (ssGetNumSFcnParams(S) != ssGetSFcnParamsCount(S)) return;
-  mdlCheckParameters(S);
-  if (HasFailed(S)) return;
+  if (!CheckDialog(S, 2, mdlCheckParameters)) return;
   int count = inputCount(S);
   if (!ssSetNumInputPorts(S, count)) return;
   for (int port = 0; port < count; ++port) {

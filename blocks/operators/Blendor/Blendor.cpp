@@ -17,10 +17,7 @@ static void mdlCheckParameters(SimStruct* S) {
 
 /* N width-1 inputs (a count below 2 gives 2), one output of width 1. */
 static void mdlInitializeSizes(SimStruct* S) {
-  ssSetNumSFcnParams(S, 2);
-  if (ssGetNumSFcnParams(S) != ssGetSFcnParamsCount(S)) return;
-  mdlCheckParameters(S);
-  if (HasFailed(S)) return;
+  if (!CheckDialog(S, 2, mdlCheckParameters)) return;
   int inputCount = ReadIntegerParameter(S, InputCountParameter);
   if (inputCount < 2) inputCount = 2;
   if (!ssSetNumInputPorts(S, inputCount)) return;

@@ -15,10 +15,7 @@ static void mdlCheckParameters(SimStruct* S) {
 }
 
 static void mdlInitializeSizes(SimStruct* S) {
-  ssSetNumSFcnParams(S, 1);
-  if (ssGetNumSFcnParams(S) != ssGetSFcnParamsCount(S)) return;
-  mdlCheckParameters(S);
-  if (HasFailed(S)) return;
+  if (!CheckDialog(S, 1, mdlCheckParameters)) return;
   const int inputWidths[] = {TrapezoidWidth, TrapezoidWidth};
   if (DeclareInputPorts(S, inputWidths, 2) && DeclareOutputPort(S, TrapezoidWidth))
     DeclareSampleTimesAndWork(S, 0, 1, 0);

@@ -38,10 +38,7 @@ static void mdlCheckParameters(SimStruct* S) {
 }
 
 static void mdlInitializeSizes(SimStruct* S) {
-  ssSetNumSFcnParams(S, 1);
-  if (ssGetNumSFcnParams(S) != ssGetSFcnParamsCount(S)) return;
-  mdlCheckParameters(S);
-  if (HasFailed(S)) return;
+  if (!CheckDialog(S, 1, mdlCheckParameters)) return;
   int count = scanSignList(S, nullptr, 0);
   if (count < 0) return;
   int widths[SignListCapacity]; /* a list of at most 79 characters holds at most 79 signs */

@@ -7,15 +7,11 @@
 #include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<std::string> files = SplitInput(data, size, 4);
-  std::string defuzzText = files.back();
-  files.pop_back();
+  std::string defuzzText;
+  std::vector<std::string> files = SplitLastFile(data, size, 4, defuzzText);
   RegisteredPartitions registered(files);
-  FILE* file = OpenInput(defuzzText);
-  if (!registered.loaded || file == nullptr) {
-    if (file != nullptr) std::fclose(file);
-    return 0;
-  }
+  FILE* file = registered.loaded ? OpenInput(defuzzText) : nullptr;
+  if (file == nullptr) return 0;
   Reporter reporter = SilentReporter();
   /* the method and the points as a dialog gives them, the odd ones included */
   const double methods[] = {0, 1, 2, 3, 4, 5, 5.9, -1, 6, NAN};

@@ -50,6 +50,14 @@ inline std::vector<std::string> SplitInput(const uint8_t* data, size_t size, siz
   return files;
 }
 
+/* The files of one input before its last, at most `most` - 1, the last one in `last`. */
+inline std::vector<std::string> SplitLastFile(const uint8_t* data, size_t size, size_t most, std::string& last) {
+  std::vector<std::string> files = SplitInput(data, size, most);
+  last = files.back();
+  files.pop_back();
+  return files;
+}
+
 /* Partitions read and registered in one table, in file order, as Gradex blocks leave them;
  * the first file that cannot be loaded stops the registration, as its message would stop
  * the run. Everything is released with the object (a rule base's entry by its owner first). */

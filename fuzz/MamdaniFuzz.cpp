@@ -5,15 +5,11 @@
 #include "MamdaniRules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<std::string> files = SplitInput(data, size, 5);
-  std::string ruleText = files.back();
-  files.pop_back();
+  std::string ruleText;
+  std::vector<std::string> files = SplitLastFile(data, size, 5, ruleText);
   RegisteredPartitions registered(files);
-  FILE* file = OpenInput(ruleText);
-  if (!registered.loaded || file == nullptr) {
-    if (file != nullptr) std::fclose(file);
-    return 0;
-  }
+  FILE* file = registered.loaded ? OpenInput(ruleText) : nullptr;
+  if (file == nullptr) return 0;
   Reporter reporter = SilentReporter();
   MamdaniRuleBase base = OpenedMamdaniRules(file);
   PremiseReferences premises{referenceOfPremise, &registered};

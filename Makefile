@@ -1,35 +1,57 @@
 # Trapeze: set-up, build, run and test on a Debian machine.
-#   make run    install what is missing, build, run the main example and draw it
-#   make test   install what is missing, build, run every test (ctest)
-#   make bench  install what is missing, build in Release, run the benchmarks and print their table
-#   make plots  draw every picture the README shows
+#   make run      install what building and running need, build, run the main example and draw it
+#   make test     install the test stack as well, build, run every test (ctest)
+#   make install  build and install into PREFIX (/usr/local unless given)
+#   make bench    install what is missing, build in Release, run the benchmarks and print their table
+#   make plots    draw every picture the README shows
 BUILD ?= build
 JOBS ?= $(shell nproc)
-PACKAGES = g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev \
-           libmuparser-dev libfuzzylite-dev octave liboctave-dev gnuplot-nox fonts-freefont-otf ghostscript \
-           valgrind clang libclang-rt-14-dev
+PREFIX ?= /usr/local
+# What building and running need: make run installs only these.
+RUN_PACKAGES = g++ cmake make nlohmann-json3-dev libmuparser-dev gnuplot-nox
+# What the tests, the benchmarks, the Octave build and the sanitizer and fuzzing builds add:
+# make test installs these too. Add a package the tests need here.
+TEST_PACKAGES = libgtest-dev libgmock-dev libbenchmark-dev libfuzzylite-dev \
+                octave liboctave-dev fonts-freefont-otf ghostscript \
+                valgrind clang libclang-rt-14-dev pkg-config python3
 MAIN_EXAMPLE = examples/tank/tank.json
 # the example runs whose pictures the README shows, each drawn beside its model as STEM.png
 PLOTTED_EXAMPLES = examples/tank/tank.json examples/tank-sugeno/tank-sugeno.json
 OCTAVE = octave-cli --no-gui --no-window-system --norc --quiet
 
-.PHONY: setup build run test bench plots tank-sugeno-rules sanitize fuzz clean
+.PHONY: setup-run setup build-run build run install test bench plots tank-sugeno-rules sanitize fuzz clean
 
-setup:
-	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+# Installs the Debian packages of the list $(1) that are missing.
+define install_missing
+	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing: $$missing"; \
 	  SUDO=$$( [ "$$(id -u)" -eq 0 ] || echo sudo ); \
 	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq --no-install-recommends $$missing; \
 	fi
+endef
 
-build: setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+setup-run:
+	$(call install_missing,$(RUN_PACKAGES))
+
+setup: setup-run
+	$(call install_missing,$(TEST_PACKAGES))
+
+# The deliverables, the host and the core libraries alone, with no test package needed.
+build-run: setup-run
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+build: setup
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build-run
 	$(BUILD)/trapeze run $(MAIN_EXAMPLE) --plot $(MAIN_EXAMPLE:.json=.png)
 	@echo "The run drawn: $(MAIN_EXAMPLE:.json=.png)"
+
+install: build-run
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

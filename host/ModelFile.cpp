@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -221,22 +222,34 @@ bool readModel(const json& document, ModelPlan& model, Failure& failure) {
 
 } // namespace
 
-bool ReadModelFile(const std::string& path, ModelPlan& model, std::string& error) {
-  model.file = path;
-  model.folder = std::filesystem::absolute(path).parent_path().string();
-  std::ifstream in(path);
+/* How messages name the model: its path, or standard input for "-". */
+static std::string modelPlace(const std::string& path) { return path == "-" ? "standard input" : path; }
+
+/* Reads the JSON document of a model file, or of standard input for "-"; discarded when it
+ * is not JSON or cannot be read, with `error` set. */
+static json readDocument(const std::string& path, std::string& error) {
+  std::ifstream file;
+  if (path != "-") file.open(path);
+  std::istream& in = path == "-" ? std::cin : file;
   if (!in) {
     error = path + ": cannot be opened";
-    return false;
+    return json(json::value_t::discarded);
   }
   json document = json::parse(in, nullptr, false);
-  if (document.is_discarded()) {
-    error = path + ": not valid JSON";
-    return false;
-  }
+  if (document.is_discarded()) error = modelPlace(path) + ": not valid JSON";
+  return document;
+}
+
+bool ReadModelFile(const std::string& path, ModelPlan& model, std::string& error) {
+  model.file = path;
+  /* a model on standard input names its files relative to the current folder */
+  model.folder = path == "-" ? std::filesystem::current_path().string()
+                             : std::filesystem::absolute(path).parent_path().string();
+  json document = readDocument(path, error);
+  if (document.is_discarded()) return false;
   Failure failure{error};
   if (readModel(document, model, failure)) return true;
-  error = path + ": " + error;
+  error = modelPlace(path) + ": " + error;
   return false;
 }
 

@@ -42,7 +42,8 @@ struct ModelPlan {
   std::vector<PortRef> record;
 };
 
-/* Reads and checks a model file; false with a message naming the place. */
+/* Reads and checks a model file, or standard input for "-" (its relative file names then
+ * relative to the current folder); false with a message naming the place. */
 bool ReadModelFile(const std::string& path, ModelPlan& model, std::string& error);
 
 /* Turns a JSON parameter list text into dialog parameters; false with a message. */

@@ -1,7 +1,8 @@
 /* trapeze: the host that runs Trapeze models and commands with the platform stand-in.
  *   trapeze run MODEL.json [-o OUT.csv] [--plot FILE.png|FILE.svg]   simulate a model
  *   trapeze sizes NAME 'PARAMS-JSON'      size one block as its own root
- *   trapeze call NAME 'ARGS-JSON'         run one command */
+ *   trapeze call NAME 'ARGS-JSON'         run one command
+ *   trapeze help [COMMAND]                the texts of Help.cpp */
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,29 +11,41 @@
 #include <string>
 #include <vector>
 
+#include "Help.h"
 #include "Plot.h"
 #include "Simulation.h"
 #include "standin.h"
 
-static const char* const Usage =
-    "usage: trapeze [--path DIR]... [--fail-allocation NAME:N]... [--count-step-allocations] COMMAND\n"
-    "  run MODEL.json [-o OUT.csv] [--plot FILE.png|FILE.svg]\n"
-    "                                simulate a model; CSV on standard output or OUT.csv,\n"
-    "                                the recorded signals drawn against time with --plot\n"
-    "  sizes NAME 'PARAMS-JSON'      size one block as its own root; its sizes as JSON\n"
-    "  call NAME 'ARGS-JSON'         run one command with its arguments\n"
-    "  --help                        this text\n"
-    "Deliverables are found in the folders given with --path, then in the build's own.\n"
-    "--fail-allocation NAME:N lets N allocations of the deliverable NAME succeed and\n"
-    "refuses the next (for tests of the allocation failures).\n"
-    "--count-step-allocations prints, after a run, the heap allocations each block made in\n"
-    "its mdlOutputs (for tests; not in a sanitizer build).\n"
-    "Exit codes: 0 done, 1 a block or command reported an error, 2 unusable model or arguments.\n";
-
 static int usageError(const std::string& text) {
-  std::fprintf(stderr, "trapeze: %s\n%s", text.c_str(), Usage);
+  std::fprintf(stderr, "trapeze: %s\n", text.c_str());
+  PrintUsage(stderr);
   return ExitModelError;
 }
+
+/* The deliverables beside the running program: the build's deliverables folder when it
+ * runs from its build, lib/trapeze under its prefix otherwise, so a copied tree works. */
+static std::string findOwnDeliverables() {
+  std::error_code failed;
+  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failed);
+  if (failed) return TRAPEZE_INSTALLED_DELIVERABLES; /* no /proc: beside the current folder */
+  std::filesystem::path built = program.parent_path() / TRAPEZE_BUILD_DELIVERABLES;
+  if (std::filesystem::is_directory(built, failed)) return built.string();
+  return (program.parent_path() / TRAPEZE_INSTALLED_DELIVERABLES).lexically_normal().string();
+}
+
+/* help [COMMAND], or COMMAND --help: the overview or one command's text. */
+static int helpCommand(const std::vector<std::string>& words) {
+  if (words.size() == 1) {
+    PrintUsage(stdout);
+    return ExitSuccess;
+  }
+  const CommandHelp* command = words.size() == 2 ? FindCommandHelp(words[1].c_str()) : nullptr;
+  if (command == nullptr) return usageError("help: " + (words.size() == 2 ? "no command '" + words[1] + "'" : "takes one command"));
+  PrintCommandHelp(stdout, *command);
+  return ExitSuccess;
+}
+
+static bool isHelpOption(const std::string& word) { return word == "--help" || word == "-h"; }
 
 static bool readAllocationFailure(const std::string& text, DeliverableShelf& shelf) {
   size_t colon = text.find(':');
@@ -71,6 +84,7 @@ static int runCommand(const std::vector<std::string>& words, DeliverableShelf& s
     std::fprintf(stderr, "trapeze: %s\n", error.c_str());
     return ExitModelError;
   }
+  if (arguments.out == "-") arguments.out.clear();
   FILE* out = arguments.out.empty() ? stdout : std::fopen(arguments.out.c_str(), "w");
   if (out == nullptr) {
     ReleaseModel(model);
@@ -99,8 +113,12 @@ int main(int argc, char** argv) {
   DeliverableShelf shelf;
   size_t at = 0;
   bool countSteps = false;
-  for (; at < words.size() && words[at].rfind("--", 0) == 0; ++at) {
-    if (words[at] == "--help") return std::printf("%s", Usage) < 0;
+  for (; at < words.size() && (words[at].rfind("--", 0) == 0 || words[at] == "-h"); ++at) {
+    if (isHelpOption(words[at])) return helpCommand({"help"});
+    if (words[at] == "--version") {
+      PrintVersion(stdout);
+      return ExitSuccess;
+    }
     if (words[at] == "--count-step-allocations") {
       if (!CanCountStepAllocations()) return usageError("--count-step-allocations is not available in this build");
       countSteps = true;
@@ -111,11 +129,13 @@ int main(int argc, char** argv) {
     else if (words[at] != "--fail-allocation" || !readAllocationFailure(words[++at], shelf))
       return usageError("unknown option " + words[at]);
   }
-  shelf.folders.push_back(TRAPEZE_DEFAULT_PATH);
+  shelf.folders.push_back(findOwnDeliverables());
   words.erase(words.begin(), words.begin() + at);
   if (words.empty()) return usageError("no command");
+  if (words.size() == 2 && isHelpOption(words[1])) words = {"help", words[0]};
   int code;
-  if (words[0] == "run" && words.size() >= 2) code = runCommand(words, shelf, countSteps);
+  if (words[0] == "help") code = helpCommand(words);
+  else if (words[0] == "run" && words.size() >= 2) code = runCommand(words, shelf, countSteps);
   else if (words[0] == "sizes" && words.size() == 3) code = PrintBlockSizes(words[1], words[2], shelf);
   else if (words[0] == "call" && words.size() == 3) code = CallCommand(words[1], words[2], shelf);
   else code = usageError("unknown command or wrong arguments");

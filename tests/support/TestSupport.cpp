@@ -57,7 +57,10 @@ static void expectNothingLeft(const HostResult& result) {
     if (result.err.find(warning) != std::string::npos) ADD_FAILURE() << "resources left behind:\n" << result.err;
 }
 
-HostResult RunHost(const std::vector<std::string>& arguments) {
+/* Runs the host in `folder` (the current one when empty), with the file `input` on its
+ * standard input when given. */
+static HostResult spawnHost(const std::vector<std::string>& arguments, const std::string& folder,
+                            const std::string& input) {
   TempDir capture;
   std::string outPath = capture.file("out"), errPath = capture.file("err");
   std::vector<std::string> words = {TRAPEZE_HOST, "--path", TRAPEZE_DELIVERABLES};
@@ -69,6 +72,8 @@ HostResult RunHost(const std::vector<std::string>& arguments) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!input.empty()) posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   pid_t pid;
   HostResult result;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
@@ -81,6 +86,13 @@ HostResult RunHost(const std::vector<std::string>& arguments) {
   result.err = slurp(errPath);
   expectNothingLeft(result);
   return result;
+}
+
+HostResult RunHost(const std::vector<std::string>& arguments) { return spawnHost(arguments, "", ""); }
+
+HostResult RunHostIn(const std::string& folder, const std::string& input, const std::vector<std::string>& arguments) {
+  TempDir feed;
+  return spawnHost(arguments, folder, feed.write("input", input));
 }
 
 HostResult RunModel(const TempDir& dir, const std::string& model,

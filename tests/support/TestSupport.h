@@ -41,6 +41,9 @@ struct HostResult {
  * or files open (the host's warning on stderr) is a test failure. */
 HostResult RunHost(const std::vector<std::string>& arguments);
 
+/* As RunHost, run in `folder` with `input` on its standard input. */
+HostResult RunHostIn(const std::string& folder, const std::string& input, const std::vector<std::string>& arguments);
+
 /* Writes `model` (JSON text) as model.json into `dir` and runs it; extra arguments follow. */
 HostResult RunModel(const TempDir& dir, const std::string& model,
                     const std::vector<std::string>& extra = {});

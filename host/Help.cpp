@@ -1,0 +1,92 @@
+/* trapeze host: the help texts. */
+#include "Help.h"
+
+#include <cstring>
+
+const char* const HelpDescription =
+    "Runs Trapeze models and the block set's commands with the platform stand-in.";
+
+const char* const HelpOptions = "[--path DIR]... [--fail-allocation NAME:N]... [--count-step-allocations]";
+
+const CommandHelp TabCommandHelp[] = {
+    {"run", "MODEL.json [-o OUT.csv] [--plot FILE.png|FILE.svg]",
+     "simulate a model; CSV on standard output or OUT.csv",
+     "Simulates the model and prints one CSV row per finished step: step, time, then one\n"
+     "column per recorded element. With -o the rows go to OUT.csv (- is standard output).\n"
+     "With --plot the recorded signals are also drawn against time by gnuplot, one panel\n"
+     "per recorded port or listed group of ports.\n"
+     "\n"
+     "MODEL.json may be -: the model is then read from standard input and relative file\n"
+     "names in its parameters are relative to the current folder; otherwise they are\n"
+     "relative to the model file's folder.\n"
+     "\n"
+     "A block's message goes to standard error exactly as the block set it, and the rows\n"
+     "of the steps done stay in the output."},
+    {"sizes", "NAME 'PARAMS-JSON'", "size one block as its own root; its sizes as JSON",
+     "Sizes the block NAME with the dialog parameters given as a JSON list (a string is a\n"
+     "text, a number a number, a list of numbers a row) and prints what it declared:\n"
+     "parameter count, port widths, sample times, work vectors and options."},
+    {"call", "NAME 'ARGS-JSON'", "run one command with its arguments",
+     "Runs the command NAME with the arguments given as a JSON list and prints what it\n"
+     "printed and each command text it handed to MATLAB on standard output."},
+    {"help", "[COMMAND]", "this text, or the text of one command",
+     "Prints the overview of the commands and options, or the usage and details of\n"
+     "COMMAND. trapeze COMMAND --help does the same."},
+    {nullptr, nullptr, nullptr, nullptr},
+};
+
+const OptionHelp TabOptionHelp[] = {
+    {"--path DIR", "look for deliverables in DIR first (repeatable)"},
+    {"--fail-allocation NAME:N",
+     "let N allocations of the deliverable NAME succeed and refuse the next (for tests of\n"
+     "the allocation failures)"},
+    {"--count-step-allocations",
+     "after a run, print the heap allocations each block made in its mdlOutputs (for tests;\n"
+     "not in a sanitizer build)"},
+    {"-h, --help", "print this text and exit"},
+    {"--version", "print the version and exit"},
+    {nullptr, nullptr},
+};
+
+const char* const HelpClosing =
+    "Deliverables are found in the folders given with --path, then beside the program:\n"
+    "in lib/trapeze under its prefix when installed, in the build's deliverables folder.\n"
+    "Exit codes: 0 done, 1 a block or command reported an error, 2 unusable command line\n"
+    "or file.";
+
+const CommandHelp* FindCommandHelp(const char* name) {
+  for (const CommandHelp* command = TabCommandHelp; command->name != nullptr; ++command)
+    if (std::strcmp(command->name, name) == 0) return command;
+  return nullptr;
+}
+
+/* Prints a text of several lines, each indented by `indent` spaces. */
+static void printIndented(FILE* out, const char* text, int indent) {
+  for (const char* line = text; *line != '\0';) {
+    const char* end = std::strchr(line, '\n');
+    int length = end != nullptr ? int(end - line) : int(std::strlen(line));
+    std::fprintf(out, "%*s%.*s\n", length > 0 ? indent : 0, "", length, line);
+    line += length + (end != nullptr ? 1 : 0);
+  }
+}
+
+void PrintUsage(FILE* out) {
+  std::fprintf(out, "usage: trapeze %s COMMAND [ARGUMENTS]\n%s\n\nCommands:\n", HelpOptions, HelpDescription);
+  for (const CommandHelp* command = TabCommandHelp; command->name != nullptr; ++command) {
+    std::fprintf(out, "  %s %s\n", command->name, command->synopsis);
+    printIndented(out, command->summary, 6);
+  }
+  std::fprintf(out, "\nOptions:\n");
+  for (const OptionHelp* option = TabOptionHelp; option->option != nullptr; ++option) {
+    std::fprintf(out, "  %s\n", option->option);
+    printIndented(out, option->summary, 6);
+  }
+  std::fprintf(out, "\n%s\n", HelpClosing);
+}
+
+void PrintCommandHelp(FILE* out, const CommandHelp& command) {
+  std::fprintf(out, "usage: trapeze [OPTION]... %s %s\n%s\n\n", command.name, command.synopsis, command.summary);
+  printIndented(out, command.details, 0);
+}
+
+void PrintVersion(FILE* out) { std::fprintf(out, "trapeze %s\n", TRAPEZE_PROGRAM_VERSION); }

@@ -1,0 +1,62 @@
+/* trapeze-manpage: writes the manual page trapeze.1 from the host's help tables, so that
+ * the page says what --help and help COMMAND say. Run by the build, not installed. */
+#include <cstdio>
+
+#include "Help.h"
+
+/* Writes text as roff: a backslash, a hyphen and a control character at a line's start
+ * escaped; an empty line starts a new paragraph `paragraph`. */
+static void writeRoff(FILE* out, const char* text, const char* paragraph) {
+  bool lineStart = true;
+  for (const char* at = text; *at != '\0'; ++at) {
+    if (*at == '\n' && at[1] == '\n') { /* an empty line? */
+      std::fprintf(out, "\n%s", paragraph);
+      ++at;
+      lineStart = true;
+      continue;
+    }
+    if (lineStart && (*at == '.' || *at == '\'')) std::fputs("\\&", out);
+    if (*at == '\\') std::fputs("\\e", out);
+    else if (*at == '-') std::fputs("\\-", out);
+    else std::fputc(*at, out);
+    lineStart = *at == '\n';
+  }
+  std::fputc('\n', out);
+}
+
+static void writeCommands(FILE* out) {
+  std::fputs(".SH COMMANDS\n", out);
+  for (const CommandHelp* command = TabCommandHelp; command->name != nullptr; ++command) {
+    std::fprintf(out, ".TP\n.B %s\n", command->name);
+    writeRoff(out, command->synopsis, "");
+    std::fputs(".br\n", out);
+    writeRoff(out, command->summary, "");
+    std::fputs(".IP\n", out);
+    writeRoff(out, command->details, ".IP\n");
+  }
+}
+
+static void writeOptions(FILE* out) {
+  std::fputs(".SH OPTIONS\n", out);
+  for (const OptionHelp* option = TabOptionHelp; option->option != nullptr; ++option) {
+    std::fputs(".TP\n.B ", out);
+    writeRoff(out, option->option, "");
+    writeRoff(out, option->summary, ".IP\n");
+  }
+}
+
+int main() {
+  FILE* out = stdout;
+  std::fprintf(out, ".TH TRAPEZE 1 \"\" \"trapeze %s\" \"User Commands\"\n", TRAPEZE_PROGRAM_VERSION);
+  std::fputs(".SH NAME\ntrapeze \\- run Trapeze models and the block set's commands\n", out);
+  std::fputs(".SH SYNOPSIS\n.B trapeze\n", out);
+  writeRoff(out, HelpOptions, "");
+  std::fputs("\\fICOMMAND\\fR [\\fIARGUMENTS\\fR]\n", out);
+  std::fputs(".SH DESCRIPTION\n", out);
+  writeRoff(out, HelpDescription, ".PP\n");
+  writeCommands(out);
+  writeOptions(out);
+  std::fputs(".SH NOTES\n", out);
+  writeRoff(out, HelpClosing, ".PP\n");
+  return std::fflush(out) == 0 ? 0 : 1;
+}

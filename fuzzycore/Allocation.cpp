@@ -1,19 +1,21 @@
 /* Trapeze fuzzy core: the one allocation helper. */
 #include "Allocation.h"
 
+#include <atomic>
 #include <cstdlib>
 
 namespace {
-long allocationsBeforeFailure = -1; /* -1: never refuse */
-long grantedAllocations = 0;
+/* atomic: controllers may be opened on several threads at once */
+std::atomic<long> allocationsBeforeFailure{-1}; /* -1: never refuse */
+std::atomic<long> grantedAllocations{0};
 }
 
 void* AllocateZeroed(size_t count, size_t size) {
-  if (allocationsBeforeFailure == 0) {
-    allocationsBeforeFailure = -1;
-    return nullptr;
+  long before = allocationsBeforeFailure.load();
+  /* the switch counts down only while it is set; the refusal puts it back to never */
+  while (before >= 0 && !allocationsBeforeFailure.compare_exchange_weak(before, before == 0 ? -1 : before - 1)) {
   }
-  if (allocationsBeforeFailure > 0) --allocationsBeforeFailure;
+  if (before == 0) return nullptr;
   /* count 0 still gets a block, so that an empty table is not taken for a failure */
   void* block = std::calloc(count == 0 ? 1 : count, size == 0 ? 1 : size);
   if (block != nullptr) ++grantedAllocations;

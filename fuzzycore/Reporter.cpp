@@ -5,9 +5,10 @@
 #include <cstdio>
 
 namespace {
-/* The platform keeps the pointer to an error status, so the text must outlive the call. */
-char messageBuffer[MessageCapacity];
-char textBuffer[MessageCapacity - 64]; /* leaves room for the block name */
+/* The platform keeps the pointer to an error status, so the text must outlive the call; one
+ * buffer per thread, so that controllers evaluated on several threads report apart. */
+thread_local char messageBuffer[MessageCapacity];
+thread_local char textBuffer[MessageCapacity - 64]; /* leaves room for the block name */
 }
 
 void ReportError(const Reporter& reporter, const char* text) {

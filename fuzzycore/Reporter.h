@@ -12,7 +12,7 @@ struct Reporter {
 constexpr int MessageCapacity = 512;
 
 /* Formats the message of `text` in the deliverable's message buffer and delivers it.
- * The buffer stays valid until the next report of the same deliverable. */
+ * The buffer stays valid until the next report of the same deliverable on the same thread. */
 void ReportError(const Reporter& reporter, const char* text);
 
 /* As ReportError, with a printf format and its values (the few formatted messages). */

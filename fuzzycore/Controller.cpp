@@ -1,0 +1,352 @@
+/* Trapeze fuzzy core: a whole controller in one record. */
+#include "Controller.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "Allocation.h"
+#include "Operators.h"
+
+namespace {
+/* The partition file names of a list, in input order. */
+struct PartitionFileList {
+  int count;
+  char names[MaxControllerInputs][FileNameCapacity];
+};
+
+/* Longest path a folder and a relative name may make. */
+constexpr size_t PathCapacity = 4096;
+
+const char* const AllocationText = "Incorrect memory allocation in Initialisation";
+const char* const CannotOpen = "The file cannot be opened";
+}
+
+Controller ClosedController(ControllerKind kind) {
+  Controller controller{};
+  controller.kind = kind;
+  controller.mamdani = OpenedMamdaniRules(nullptr);
+  controller.defuzzifier = OpenedDefuzzifier(nullptr);
+  controller.sugeno = OpenedSugenoRules(nullptr);
+  return controller;
+}
+
+/* Splits `text` at spaces into the list: skip spaces, take the run up to the next space as a
+ * name, repeat to the end. False after reporting a list longer than the list holds. */
+static bool splitFileList(const char* text, PartitionFileList& list, const Reporter& reporter) {
+  list.count = 0;
+  for (const char* at = text; *at != '\0';) {
+    if (*at == ' ') {
+      ++at;
+      continue;
+    }
+    size_t length = std::strcspn(at, " ");
+    if (list.count == MaxControllerInputs) {
+      ReportError(reporter, "The list of partition files is limited to 20 names");
+      return false;
+    }
+    if (length >= size_t(FileNameCapacity)) {
+      ReportError(reporter, "The names of the partition files are limited to 79 characters");
+      return false;
+    }
+    std::memcpy(list.names[list.count], at, length);
+    list.names[list.count++][length] = '\0';
+    at += length;
+  }
+  return true;
+}
+
+/* Opens a named file for reading, a relative name taken in `folder` when there is one. */
+static FILE* openNamedFile(const char* folder, const char* name) {
+  if (folder == nullptr || folder[0] == '\0' || name[0] == '/') return std::fopen(name, "r");
+  char path[PathCapacity];
+  int length = std::snprintf(path, sizeof path, "%s/%s", folder, name);
+  /* a path too long for the buffer could not be opened either */
+  if (length < 0 || size_t(length) >= sizeof path) return nullptr;
+  return std::fopen(path, "r");
+}
+
+/* A file over a text in memory (read only: the text is never written). */
+static FILE* openText(const char* text) {
+  return fmemopen(const_cast<char*>(text), std::strlen(text), "r");
+}
+
+static FILE* openSource(const ControllerSources& sources, const char* nameOrText) {
+  return sources.fromTexts ? openText(nameOrText) : openNamedFile(sources.folder, nameOrText);
+}
+
+/* The input's name: the file name without its folder and its last extension. */
+static void nameAfterFile(char* inputName, const char* fileName) {
+  const char* base = std::strrchr(fileName, '/');
+  base = base != nullptr ? base + 1 : fileName;
+  const char* dot = std::strrchr(base, '.');
+  size_t length = dot != nullptr && dot != base ? size_t(dot - base) : std::strlen(base);
+  std::memcpy(inputName, base, length);
+  inputName[length] = '\0';
+}
+
+/* Releases the partitions and their list; nothing is registered yet. */
+static void releaseInputs(Controller& controller) {
+  TabReference* noTable = nullptr;
+  for (int j = 0; j < controller.inputCount; ++j) ReleasePartition(noTable, controller.partitions[j]);
+  ReleaseMemory(controller.partitions);
+  controller.partitions = nullptr;
+  controller.inputCount = 0;
+}
+
+/* Opens the N partition files (or texts) in order; false after reporting, nothing open. */
+static bool openInputs(Controller& controller, const ControllerSources& sources, int count,
+                       const char* const* namesOrTexts, const Reporter& reporter) {
+  controller.partitions = AllocateArray<Partition>(size_t(count));
+  if (controller.partitions == nullptr) {
+    ReportError(reporter, AllocationText);
+    return false;
+  }
+  for (controller.inputCount = 0; controller.inputCount < count; ++controller.inputCount) {
+    FILE* file = openSource(sources, namesOrTexts[controller.inputCount]);
+    if (file == nullptr) {
+      releaseInputs(controller);
+      ReportError(reporter, CannotOpen);
+      return false;
+    }
+    controller.partitions[controller.inputCount] = OpenedPartition(file);
+  }
+  return true;
+}
+
+/* The partition list of `sources`: split from the names, or the texts as they are. */
+static ControllerOpening openPartitions(Controller& controller, const ControllerSources& sources,
+                                        const Reporter& reporter) {
+  const char* namesOrTexts[MaxControllerInputs];
+  PartitionFileList list;
+  if (sources.fromTexts) {
+    if (sources.partitionTextCount > MaxControllerInputs) {
+      ReportError(reporter, "The list of partition files is limited to 20 names");
+      return ControllerRefused;
+    }
+    list.count = sources.partitionTextCount;
+    for (int j = 0; j < list.count; ++j) {
+      namesOrTexts[j] = sources.partitionTexts[j];
+      std::snprintf(list.names[j], FileNameCapacity, "input%d", j + 1);
+    }
+  } else {
+    if (sources.partitionList[0] == '\0') return NothingNamed;
+    if (!splitFileList(sources.partitionList, list, reporter)) return ControllerRefused;
+    for (int j = 0; j < list.count; ++j) namesOrTexts[j] = list.names[j];
+  }
+  if (!openInputs(controller, sources, list.count, namesOrTexts, reporter)) return ControllerRefused;
+  for (int j = 0; j < list.count; ++j)
+    if (sources.fromTexts) std::memcpy(controller.inputNames[j], list.names[j], FileNameCapacity);
+    else nameAfterFile(controller.inputNames[j], list.names[j]);
+  return ControllerOpened;
+}
+
+/* Opens one more file of the controller into *file; on an empty name or a failure every
+ * file already open is closed. */
+static ControllerOpening openOneFile(Controller& controller, const ControllerSources& sources,
+                                     const char* nameOrText, FILE** file, const Reporter& reporter) {
+  bool named = sources.fromTexts || nameOrText[0] != '\0';
+  if (named) *file = openSource(sources, nameOrText);
+  if (named && *file != nullptr) return ControllerOpened;
+  TabReference* noTable = nullptr; /* nothing is registered yet */
+  ReleaseController(noTable, controller);
+  if (!named) return NothingNamed;
+  ReportError(reporter, CannotOpen);
+  return ControllerRefused;
+}
+
+ControllerOpening OpenController(Controller& controller, const ControllerSources& sources,
+                                 const Reporter& reporter) {
+  ControllerOpening opening = openPartitions(controller, sources, reporter);
+  if (opening == ControllerOpened)
+    opening = openOneFile(controller, sources, sources.rules,
+                          controller.kind == MamdaniController ? &controller.mamdani.file : &controller.sugeno.file,
+                          reporter);
+  if (opening == ControllerOpened && controller.kind == MamdaniController)
+    opening = openOneFile(controller, sources, sources.defuzzification, &controller.defuzzifier.file, reporter);
+  return opening;
+}
+
+/* Reads and registers every partition in input order and notes its grade buffer. */
+static bool loadInputs(Controller& controller, TabReference*& table, const Reporter& reporter) {
+  for (int j = 0; j < controller.inputCount; ++j) {
+    Partition& partition = controller.partitions[j];
+    if (!ReadPartitionSize(partition, reporter) || !InitPartition(table, partition, reporter)) return false;
+    controller.gradeRows[j] = partition.grades;
+  }
+  return true;
+}
+
+/* True when the rule file has one premise per input; otherwise closes it and reports. */
+static bool matchPremisesToInputs(FILE*& ruleFile, int premiseCount, const Controller& controller,
+                                  const Reporter& reporter) {
+  if (premiseCount == controller.inputCount) return true;
+  CloseRuleFile(ruleFile);
+  ReportError(reporter, "The number of premises in the rule file is not coherent with the number of partition files");
+  return false;
+}
+
+/* The ReferenceIndex of each partition, premise j taking partition j's. */
+static void listReferences(const Controller& controller, int* references) {
+  for (int j = 0; j < controller.inputCount; ++j) references[j] = controller.partitions[j].referenceIndex;
+}
+
+/* The rule header and the rules against the partitions, registering the conclusion
+ * symbols; then the defuzzification file matched against them. */
+static bool startMamdani(Controller& controller, TabReference*& table, const ControllerSettings& settings,
+                         const Reporter& reporter) {
+  MamdaniRuleBase& rules = controller.mamdani;
+  if (!ReadMamdaniHeader(rules, reporter) || !matchPremisesToInputs(rules.file, rules.premiseCount, controller, reporter) ||
+      !SelectRuleOperators(rules, settings.aggregationCode, settings.weightingCode, settings.conjunctionCode, reporter))
+    return false;
+  int references[MaxControllerInputs];
+  listReferences(controller, references);
+  Defuzzifier& defuzzifier = controller.defuzzifier;
+  return InitMamdaniRules(table, rules, ReferenceList(references), true, reporter) &&
+         ReadDefuzzHeader(defuzzifier, settings.method, reporter) &&
+         ReadDefuzzTerms(defuzzifier, table, rules.referenceIndex, reporter) &&
+         InitAttributes(defuzzifier, settings.numberOfPoints, reporter);
+}
+
+/* The rule header and the rules against the partitions. */
+static bool startSugeno(Controller& controller, TabReference*& table, const Reporter& reporter) {
+  SugenoRuleBase& rules = controller.sugeno;
+  if (!ReadSugenoHeader(rules, reporter) || !matchPremisesToInputs(rules.file, rules.premiseCount, controller, reporter))
+    return false;
+  int references[MaxControllerInputs];
+  listReferences(controller, references);
+  return InitSugenoRules(table, rules, ReferenceList(references), reporter);
+}
+
+bool StartController(Controller& controller, TabReference*& table, const ControllerSettings& settings,
+                     const Reporter& reporter) {
+  controller.ready = loadInputs(controller, table, reporter) &&
+                     (controller.kind == MamdaniController ? startMamdani(controller, table, settings, reporter)
+                                                           : startSugeno(controller, table, reporter));
+  return controller.ready;
+}
+
+namespace {
+/* A reporter that notes whether the one it stands for was told anything. */
+struct WatchedReporter {
+  const Reporter* reporter;
+  bool reported;
+};
+}
+
+static void deliverWatched(void* context, const char* message) {
+  auto* watched = static_cast<WatchedReporter*>(context);
+  watched->reported = true;
+  watched->reporter->deliver(watched->reporter->context, message);
+}
+
+bool EvaluateController(Controller& controller, const double* inputs, double* output, const Reporter& reporter) {
+  for (int j = 0; j < controller.inputCount; ++j) Fuzzify(inputs[j], controller.partitions[j]);
+  controller.evaluated = true;
+  GradeSource grades = GradeRows(controller.gradeRows);
+  if (controller.kind == SugenoController)
+    return EvaluateSugenoRules(controller.sugeno, grades, nullptr, nullptr, output, reporter);
+  MamdaniRuleBase& rules = controller.mamdani;
+  EvaluateMamdaniRules(rules, grades, rules.aggregateValues);
+  /* Defuzzify reports a value it cannot give and returns 0 */
+  WatchedReporter watched{&reporter, false};
+  *output = Defuzzify(controller.defuzzifier, rules.aggregateCells,
+                      Reporter{reporter.deliverable, deliverWatched, &watched});
+  return !watched.reported;
+}
+
+int CountControllerRules(const Controller& controller) {
+  return controller.kind == MamdaniController ? controller.mamdani.ruleCount : controller.sugeno.ruleCount;
+}
+
+void ListFiringStrengths(const Controller& controller, double* strengths) {
+  GradeSource grades = GradeRows(controller.gradeRows);
+  int premiseCount = controller.inputCount;
+  for (int i = 0; i < CountControllerRules(controller); ++i) {
+    if (!controller.evaluated) {
+      strengths[i] = 0.0;
+    } else if (controller.kind == SugenoController) {
+      strengths[i] = ConjoinPremises(controller.sugeno.rules.rows[i], premiseCount, grades, NormProduct);
+    } else {
+      const MamdaniRuleBase& rules = controller.mamdani;
+      const double* row = rules.rules.rows[i];
+      strengths[i] = rules.weighting(ConjoinPremises(row, premiseCount, grades, rules.conjunction), row[premiseCount + 1]);
+    }
+  }
+}
+
+int CountConclusions(const Controller& controller) {
+  return controller.kind == MamdaniController ? controller.mamdani.symbolCount : 0;
+}
+
+const double* ConclusionAggregates(const Controller& controller) { return controller.mamdani.aggregateValues; }
+
+const char* ConclusionName(const Controller& controller, int symbol) { return controller.defuzzifier.terms[symbol].name; }
+
+const char* TermName(const Controller& controller, int input, int term) {
+  return controller.partitions[input].terms[term].name;
+}
+
+void ReleaseController(TabReference*& table, Controller& controller) {
+  for (int j = 0; j < controller.inputCount; ++j) ReleasePartition(table, controller.partitions[j]);
+  ReleaseMemory(controller.partitions);
+  ReleaseMamdaniRules(table, controller.mamdani);
+  ReleaseDefuzzifier(controller.defuzzifier);
+  ReleaseSugenoRules(controller.sugeno);
+  controller = ClosedController(controller.kind);
+}
+
+/* ---- a controller block's dialog values ---- */
+
+bool FindControllerKind(const char* blockName, ControllerKind* kind) {
+  if (std::strcmp(blockName, "ChainSet") == 0) *kind = MamdaniController;
+  else if (std::strcmp(blockName, "ChainVal") == 0) *kind = SugenoController;
+  else return false;
+  return true;
+}
+
+/* A numeric dialog value truncated toward zero as the blocks read their codes: 0 for NaN,
+ * saturated beyond int. */
+static int truncateCode(double number) {
+  double value = std::trunc(number);
+  if (std::isnan(value)) return 0;
+  if (value >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  if (value <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  return int(value);
+}
+
+/* The block's own checks of its dialog: the count, then each value's class in order. */
+static bool checkDialogValues(ControllerKind kind, const DialogValue* values, int count, const Reporter& reporter) {
+  const char* classes = kind == MamdaniController ? "ssnnnsnn" : "ss";
+  int needed = int(std::strlen(classes));
+  if (count != needed) {
+    ReportFormatted(reporter, "The block takes %d parameters, %d given", needed, count);
+    return false;
+  }
+  for (int i = 0; i < count; ++i) {
+    bool isString = classes[i] == 's';
+    if (isString == (values[i].text != nullptr)) continue;
+    ReportError(reporter, isString ? "Parameter must be a string" : "Parameter must be a number");
+    return false;
+  }
+  return true;
+}
+
+bool OpenBlockController(ControllerKind kind, const DialogValue* values, int count, const char* folder,
+                         TabReference*& table, Controller& controller, const Reporter& reporter) {
+  controller = ClosedController(kind);
+  if (!checkDialogValues(kind, values, count, reporter)) return false;
+  bool mamdani = kind == MamdaniController;
+  ControllerSources sources{false, values[0].text, nullptr, 0, values[1].text, mamdani ? values[5].text : nullptr, folder};
+  ControllerOpening opening = OpenController(controller, sources, reporter);
+  /* a block with an empty name has no controller; asked for one, the file cannot be opened */
+  if (opening == NothingNamed) ReportError(reporter, CannotOpen);
+  if (opening != ControllerOpened) return false;
+  ControllerSettings settings{};
+  if (mamdani)
+    settings = ControllerSettings{truncateCode(values[2].number), truncateCode(values[3].number),
+                                  truncateCode(values[4].number), values[6].number, values[7].number};
+  if (StartController(controller, table, settings, reporter)) return true;
+  ReleaseController(table, controller);
+  return false;
+}

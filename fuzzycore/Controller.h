@@ -1,0 +1,117 @@
+/* Trapeze fuzzy core: a whole controller in one record. N crisp inputs, each fuzzified by a
+ * partition of its own, then a Mamdani rule base defuzzified into one crisp output, or a
+ * Sugeno rule base whose activation-weighted average is the output. */
+#pragma once
+#include <cstdio>
+
+#include "Defuzzification.h"
+#include "MamdaniRules.h"
+#include "Partition.h"
+#include "Reporter.h"
+#include "SugenoRules.h"
+
+constexpr int MaxControllerInputs = 20; /* partition files one list may hold */
+constexpr int FileNameCapacity = 80;    /* 79 characters and a zero */
+
+enum ControllerKind { MamdaniController, SugenoController };
+
+/* Where a controller's data come from: the names of its files, or the files' texts. */
+struct ControllerSources {
+  bool fromTexts;                    /* the texts are given, not file names */
+  const char* partitionList;         /* names: the partition files, separated by spaces */
+  const char* const* partitionTexts; /* texts: one partition text per input */
+  int partitionTextCount;            /* texts: the number of inputs */
+  const char* rules;                 /* the rule file's name, or its text */
+  const char* defuzzification;       /* Mamdani: the defuzzification file's name, or its text */
+  const char* folder;                /* names: where relative names are taken; none for here */
+};
+
+/* What the dialog gives besides the files (a Mamdani controller's operators and method). */
+struct ControllerSettings {
+  int aggregationCode;   /* conorm over the rules of one conclusion, -1 to -3 */
+  int weightingCode;     /* norm of a rule's activation and weight, 1 to 3 */
+  int conjunctionCode;   /* norm over a rule's premises, 1 to 3 */
+  double method;         /* defuzzification method, truncated when read */
+  double numberOfPoints; /* sampling points of the defuzzification */
+};
+
+struct Controller {
+  ControllerKind kind;
+  int inputCount;                                          /* N */
+  Partition* partitions;                                   /* N partitions, one per input */
+  const double* gradeRows[MaxControllerInputs];            /* partition j's grades, once read */
+  char inputNames[MaxControllerInputs][FileNameCapacity];  /* file stems, or input1, input2... */
+  MamdaniRuleBase mamdani;                                 /* Mamdani: rules and K aggregates */
+  Defuzzifier defuzzifier;                                 /* Mamdani: the conclusions' shapes */
+  SugenoRuleBase sugeno;                                   /* Sugeno: rules and conclusions */
+  bool ready;                                              /* every file read and registered */
+  bool evaluated;                                          /* evaluated since it was started */
+};
+
+/* How OpenController ended. */
+enum ControllerOpening {
+  ControllerOpened,   /* every file open */
+  NothingNamed,       /* a list or a name was empty: nothing opened, nothing reported */
+  ControllerRefused,  /* reported; nothing left open */
+};
+
+/* A controller of `kind` holding nothing; what every other routine starts from. */
+Controller ClosedController(ControllerKind kind);
+
+/* Opens every data file in order (partitions, rules, defuzzification) and names the inputs;
+ * an empty list or name ends without a message, a failure is reported, and neither leaves
+ * a file open. */
+ControllerOpening OpenController(Controller& controller, const ControllerSources& sources,
+                                 const Reporter& reporter);
+
+/* Reads the opened files, closing each, and registers in `table` (created when there is
+ * none) the N partitions in input order, then a Mamdani controller's conclusion symbols;
+ * false after reporting the first failure, what was registered kept until the release. */
+bool StartController(Controller& controller, TabReference*& table, const ControllerSettings& settings,
+                     const Reporter& reporter);
+
+/* One evaluation of a started controller on inputs[0..N-1] into *output. False after
+ * reporting when there is no output: a Mamdani output is then 0, a Sugeno output is left
+ * as it was. Allocates nothing. */
+bool EvaluateController(Controller& controller, const double* inputs, double* output,
+                        const Reporter& reporter);
+
+/* The rules of a started controller. */
+int CountControllerRules(const Controller& controller);
+
+/* The firing strength of every rule at the last evaluation, in file order: Mamdani, the
+ * weighted activation each rule aggregates into its conclusion; Sugeno, the activation
+ * that weighs its conclusion. All 0 before the first evaluation. Allocates nothing. */
+void ListFiringStrengths(const Controller& controller, double* strengths);
+
+/* Conclusion symbols: K for a Mamdani controller, none for a Sugeno one. */
+int CountConclusions(const Controller& controller);
+
+/* The aggregate of every conclusion symbol at the last evaluation, in symbol order. */
+const double* ConclusionAggregates(const Controller& controller);
+
+/* The name of conclusion symbol `symbol`, and of term `term` of input `input`. */
+const char* ConclusionName(const Controller& controller, int symbol);
+const char* TermName(const Controller& controller, int input, int term);
+
+/* Releases the controller's entries of `table` (and the table with its last entry), every
+ * file still open and every buffer; the controller is left closed. */
+void ReleaseController(TabReference*& table, Controller& controller);
+
+/* ---- for the host: a ChainSet or ChainVal block's controller from its dialog values ---- */
+
+/* One dialog parameter as a model holds it: a text, or a number when `text` is none. */
+struct DialogValue {
+  const char* text;
+  double number;
+};
+
+/* The kind of controller block `blockName` is; false for a block that is none. */
+bool FindControllerKind(const char* blockName, ControllerKind* kind);
+
+/* Opens and starts a controller from the dialog values of a ChainSet (8 values) or ChainVal
+ * (2) block, checked and read as the block reads them, relative file names taken in
+ * `folder` (none for the current folder). False after reporting, nothing then registered
+ * or open; give a reporter named after the block to get the block's messages. */
+bool OpenBlockController(ControllerKind kind, const DialogValue* values, int count, const char* folder,
+                         TabReference*& table, Controller& controller, const Reporter& reporter);

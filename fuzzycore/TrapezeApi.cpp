@@ -1,0 +1,244 @@
+/* Trapeze: the C interface to its fuzzy controllers, over the core's Controller. Nothing
+ * here throws, prints or keeps state outside a handle. */
+#include <cstring>
+
+#include "Allocation.h"
+#include "Controller.h"
+#include "trapeze.h"
+
+struct trapeze_controller {
+  Controller controller;          /* the controller itself */
+  TabReference* table;            /* this handle's own registry of term names */
+  bool open;                      /* opened and started: it may be evaluated */
+  bool evaluating;                /* a report now means there is no output */
+  int errorCode;                  /* status of the last open or evaluation */
+  char message[MessageCapacity];  /* its message, without the final line feed */
+};
+
+namespace {
+const char* const NoError = "not an error";
+const char* const NoHandle = "Incorrect memory allocation when creating the project";
+
+/* The status a core message stands for, by its text after the block name. */
+int classifyMessage(const char* message, bool evaluating) {
+  const char* text = std::strstr(message, "] : ");
+  text = text != nullptr ? text + 4 : message;
+  if (std::strncmp(text, "Incorrect memory allocation", 27) == 0) return TRAPEZE_NOMEM;
+  if (evaluating) return TRAPEZE_NORESULT;
+  if (std::strcmp(text, "The file cannot be opened\n") == 0) return TRAPEZE_CANTOPEN;
+  return TRAPEZE_FORMAT;
+}
+
+/* Keeps a core message in the handle with its status; the first of a call wins. */
+void keepMessage(void* context, const char* message) {
+  auto* handle = static_cast<trapeze_controller*>(context);
+  if (handle->errorCode != TRAPEZE_OK) return;
+  handle->errorCode = classifyMessage(message, handle->evaluating);
+  size_t length = std::strlen(message);
+  if (length > 0 && message[length - 1] == '\n') --length;
+  if (length >= sizeof handle->message) length = sizeof handle->message - 1;
+  std::memcpy(handle->message, message, length);
+  handle->message[length] = '\0';
+}
+
+Reporter reporterOf(trapeze_controller* handle) {
+  const char* name = handle->controller.kind == MamdaniController ? "ChainSet" : "ChainVal";
+  return Reporter{name, keepMessage, handle};
+}
+
+/* Starts a call that may fail: no status and no message yet. */
+void clearStatus(trapeze_controller* handle) {
+  handle->errorCode = TRAPEZE_OK;
+  std::strcpy(handle->message, NoError);
+}
+
+/* A new handle for `kind` holding nothing, or none when memory is short. */
+trapeze_controller* createHandle(ControllerKind kind) {
+  auto* handle = AllocateArray<trapeze_controller>(1);
+  if (handle == nullptr) return nullptr;
+  handle->controller = ClosedController(kind);
+  clearStatus(handle);
+  return handle;
+}
+
+/* Opens and starts the handle's controller; a failure leaves only its message. */
+int openHandle(trapeze_controller* handle, const ControllerSources& sources, const ControllerSettings& settings) {
+  Reporter reporter = reporterOf(handle);
+  ControllerOpening opening = OpenController(handle->controller, sources, reporter);
+  /* an empty file name names no file that could be opened */
+  if (opening == NothingNamed) ReportError(reporter, "The file cannot be opened");
+  handle->open = opening == ControllerOpened && StartController(handle->controller, handle->table, settings, reporter);
+  if (!handle->open) ReleaseController(handle->table, handle->controller);
+  return handle->errorCode;
+}
+
+/* Sets *out to a new handle and opens it, or refuses arguments it cannot read. */
+int openController(ControllerKind kind, const ControllerSources& sources, const ControllerSettings& settings,
+                   bool usable, trapeze_controller** out) {
+  if (out == nullptr) return TRAPEZE_MISUSE;
+  *out = createHandle(kind);
+  if (*out == nullptr) return TRAPEZE_NOMEM;
+  if (usable) return openHandle(*out, sources, settings);
+  (*out)->errorCode = TRAPEZE_MISUSE;
+  std::strcpy((*out)->message, kind == MamdaniController ? "[ChainSet] : A file name or text is missing"
+                                                         : "[ChainVal] : A file name or text is missing");
+  return TRAPEZE_MISUSE;
+}
+
+/* True when `count` texts are given and none is missing. */
+bool hasTexts(const char* const* texts, int count) {
+  if (count < 0 || (count > 0 && texts == nullptr)) return false;
+  for (int j = 0; j < count; ++j)
+    if (texts[j] == nullptr) return false;
+  return true;
+}
+
+ControllerSettings mamdaniSettings(int aggregation, int weighting, int conjunction, int method, double points) {
+  return ControllerSettings{aggregation, weighting, conjunction, double(method), points};
+}
+
+bool isOpen(const trapeze_controller* handle) { return handle != nullptr && handle->open; }
+
+bool isInput(const trapeze_controller* handle, int input) {
+  return isOpen(handle) && input >= 0 && input < handle->controller.inputCount;
+}
+}
+
+extern "C" {
+
+const char* trapeze_libversion(void) { return TRAPEZE_VERSION; }
+
+int trapeze_libversion_number(void) { return TRAPEZE_VERSION_NUMBER; }
+
+int trapeze_open_mamdani(const char* partitionFiles, const char* ruleFile, int aggregation, int weighting,
+                         int conjunction, const char* defuzzificationFile, int method, double numberOfPoints,
+                         trapeze_controller** controller) {
+  ControllerSources sources{false, partitionFiles, nullptr, 0, ruleFile, defuzzificationFile, nullptr};
+  bool usable = partitionFiles != nullptr && ruleFile != nullptr && defuzzificationFile != nullptr;
+  return openController(MamdaniController, sources,
+                        mamdaniSettings(aggregation, weighting, conjunction, method, numberOfPoints), usable, controller);
+}
+
+int trapeze_open_mamdani_texts(const char* const* partitionTexts, int inputCount, const char* ruleText,
+                               int aggregation, int weighting, int conjunction, const char* defuzzificationText,
+                               int method, double numberOfPoints, trapeze_controller** controller) {
+  ControllerSources sources{true, nullptr, partitionTexts, inputCount, ruleText, defuzzificationText, nullptr};
+  bool usable = hasTexts(partitionTexts, inputCount) && ruleText != nullptr && defuzzificationText != nullptr;
+  return openController(MamdaniController, sources,
+                        mamdaniSettings(aggregation, weighting, conjunction, method, numberOfPoints), usable, controller);
+}
+
+int trapeze_open_sugeno(const char* partitionFiles, const char* ruleFile, trapeze_controller** controller) {
+  ControllerSources sources{false, partitionFiles, nullptr, 0, ruleFile, nullptr, nullptr};
+  return openController(SugenoController, sources, ControllerSettings{}, partitionFiles != nullptr && ruleFile != nullptr,
+                        controller);
+}
+
+int trapeze_open_sugeno_texts(const char* const* partitionTexts, int inputCount, const char* ruleText,
+                              trapeze_controller** controller) {
+  ControllerSources sources{true, nullptr, partitionTexts, inputCount, ruleText, nullptr, nullptr};
+  bool usable = hasTexts(partitionTexts, inputCount) && ruleText != nullptr;
+  return openController(SugenoController, sources, ControllerSettings{}, usable, controller);
+}
+
+int trapeze_close(trapeze_controller* controller) {
+  if (controller == nullptr) return TRAPEZE_OK;
+  ReleaseController(controller->table, controller->controller);
+  ReleaseMemory(controller->table); /* none once its last entry went; kept only if never filled */
+  ReleaseMemory(controller);
+  return TRAPEZE_OK;
+}
+
+int trapeze_errcode(const trapeze_controller* controller) {
+  return controller != nullptr ? controller->errorCode : TRAPEZE_NOMEM;
+}
+
+const char* trapeze_errmsg(const trapeze_controller* controller) {
+  return controller != nullptr ? controller->message : NoHandle;
+}
+
+int trapeze_evaluate(trapeze_controller* controller, const double* inputs, double* output) {
+  if (!isOpen(controller) || output == nullptr || (inputs == nullptr && controller->controller.inputCount > 0))
+    return TRAPEZE_MISUSE;
+  clearStatus(controller);
+  controller->evaluating = true;
+  EvaluateController(controller->controller, inputs, output, reporterOf(controller));
+  controller->evaluating = false;
+  return controller->errorCode;
+}
+
+int trapeze_evaluate_batch(trapeze_controller* controller, const double* inputs, size_t rowCount, double* outputs,
+                           size_t* rowsDone) {
+  if (rowsDone != nullptr) *rowsDone = 0;
+  if (!isOpen(controller) || (rowCount > 0 && outputs == nullptr) ||
+      (inputs == nullptr && rowCount > 0 && controller->controller.inputCount > 0))
+    return TRAPEZE_MISUSE;
+  size_t width = size_t(controller->controller.inputCount);
+  for (size_t row = 0; row < rowCount; ++row) {
+    int status = trapeze_evaluate(controller, inputs + row * width, &outputs[row]);
+    if (status != TRAPEZE_OK) return status;
+    if (rowsDone != nullptr) *rowsDone = row + 1;
+  }
+  return TRAPEZE_OK;
+}
+
+int trapeze_input_count(const trapeze_controller* controller, int* count) {
+  if (!isOpen(controller) || count == nullptr) return TRAPEZE_MISUSE;
+  *count = controller->controller.inputCount;
+  return TRAPEZE_OK;
+}
+
+int trapeze_input_name(const trapeze_controller* controller, int input, const char** name) {
+  if (!isInput(controller, input) || name == nullptr) return TRAPEZE_MISUSE;
+  *name = controller->controller.inputNames[input];
+  return TRAPEZE_OK;
+}
+
+int trapeze_term_count(const trapeze_controller* controller, int input, int* count) {
+  if (!isInput(controller, input) || count == nullptr) return TRAPEZE_MISUSE;
+  *count = controller->controller.partitions[input].termCount;
+  return TRAPEZE_OK;
+}
+
+int trapeze_term_name(const trapeze_controller* controller, int input, int term, const char** name) {
+  if (!isInput(controller, input) || name == nullptr || term < 0 ||
+      term >= controller->controller.partitions[input].termCount)
+    return TRAPEZE_MISUSE;
+  *name = TermName(controller->controller, input, term);
+  return TRAPEZE_OK;
+}
+
+int trapeze_conclusion_count(const trapeze_controller* controller, int* count) {
+  if (!isOpen(controller) || count == nullptr) return TRAPEZE_MISUSE;
+  *count = CountConclusions(controller->controller);
+  return TRAPEZE_OK;
+}
+
+int trapeze_conclusion_name(const trapeze_controller* controller, int symbol, const char** name) {
+  if (!isOpen(controller) || name == nullptr || symbol < 0 || symbol >= CountConclusions(controller->controller))
+    return TRAPEZE_MISUSE;
+  *name = ConclusionName(controller->controller, symbol);
+  return TRAPEZE_OK;
+}
+
+int trapeze_rule_count(const trapeze_controller* controller, int* count) {
+  if (!isOpen(controller) || count == nullptr) return TRAPEZE_MISUSE;
+  *count = CountControllerRules(controller->controller);
+  return TRAPEZE_OK;
+}
+
+int trapeze_firing_strengths(const trapeze_controller* controller, double* strengths, int count) {
+  if (!isOpen(controller) || count < CountControllerRules(controller->controller) ||
+      (strengths == nullptr && count > 0))
+    return TRAPEZE_MISUSE;
+  ListFiringStrengths(controller->controller, strengths);
+  return TRAPEZE_OK;
+}
+
+int trapeze_aggregates(const trapeze_controller* controller, double* aggregates, int count) {
+  int symbols = isOpen(controller) ? CountConclusions(controller->controller) : 0;
+  if (!isOpen(controller) || count < symbols || (aggregates == nullptr && count > 0)) return TRAPEZE_MISUSE;
+  if (symbols > 0) std::memcpy(aggregates, ConclusionAggregates(controller->controller), sizeof(double) * size_t(symbols));
+  return TRAPEZE_OK;
+}
+}

@@ -23,11 +23,12 @@ static int usageError(const std::string& text) {
 }
 
 /* The deliverables beside the running program: the build's deliverables folder when it
- * runs from its build, lib/trapeze under its prefix otherwise, so a copied tree works. */
+ * runs from its build, lib/trapeze under its prefix otherwise, so a copied tree works;
+ * empty when the program's own place is unknown. */
 static std::string findOwnDeliverables() {
   std::error_code failed;
   std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failed);
-  if (failed) return TRAPEZE_INSTALLED_DELIVERABLES; /* no /proc: beside the current folder */
+  if (failed) return ""; /* no /proc mounted? */
   std::filesystem::path built = program.parent_path() / TRAPEZE_BUILD_DELIVERABLES;
   if (std::filesystem::is_directory(built, failed)) return built.string();
   return (program.parent_path() / TRAPEZE_INSTALLED_DELIVERABLES).lexically_normal().string();
@@ -99,7 +100,8 @@ static int runCommand(const std::vector<std::string>& words, DeliverableShelf& s
   if (out != stdout) std::fclose(out);
   if (countSteps) ReportStepAllocations(watch);
   if (!arguments.plot.empty() && !recording.rows.empty() &&
-      !PlotRecording(recording, std::filesystem::path(arguments.model).filename().string(), arguments.plot, error)) {
+      !PlotRecording(recording, arguments.model == "-" ? "standard input" : std::filesystem::path(arguments.model).filename().string(),
+                     arguments.plot, error)) {
     std::fprintf(stderr, "trapeze: %s\n", error.c_str());
     code = code == ExitSuccess ? ExitModelError : code;
   }
@@ -129,7 +131,7 @@ int main(int argc, char** argv) {
     else if (words[at] != "--fail-allocation" || !readAllocationFailure(words[++at], shelf))
       return usageError("unknown option " + words[at]);
   }
-  shelf.folders.push_back(findOwnDeliverables());
+  if (std::string own = findOwnDeliverables(); !own.empty()) shelf.folders.push_back(own);
   words.erase(words.begin(), words.begin() + at);
   if (words.empty()) return usageError("no command");
   if (words.size() == 2 && isHelpOption(words[1])) words = {"help", words[0]};

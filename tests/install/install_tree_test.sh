@@ -10,7 +10,7 @@ fail() { echo "install_tree: $*" >&2; exit 1; }
 
 rm -rf "$tree" "$tree-moved"
 cmake --install "$build" --prefix "$tree" > /dev/null
-for file in bin/trapeze "$libdir/libtrapeze.so" "$libdir/libtrapeze.a" \
+for file in bin/trapeze "$libdir/libtrapeze.so" "$libdir/libtrapeze.a" include/trapeze.h \
             "$libdir/cmake/Trapeze/TrapezeConfig.cmake" "$libdir/cmake/Trapeze/TrapezeConfigVersion.cmake" \
             "$libdir/pkgconfig/trapeze.pc" share/doc/trapeze/README.md share/doc/trapeze/LICENSE \
             share/man/man1/trapeze.1 "$libdir/trapeze/libtrapeze-platform.so"; do
@@ -21,6 +21,10 @@ for deliverable in "$@"; do
 done
 grep -q 'Trapeze developers' "$tree/share/doc/trapeze/LICENSE" || fail "the licence names no copyright holder"
 [ -z "$(find "$tree/include" -name BlockFrame.h)" ] || fail "the block frame is installed with the core"
+
+exported=$(nm -D --defined-only "$tree/$libdir/libtrapeze.so" | awk '{print $3}' |
+           grep -v -e '^trapeze_' -e '^TrapezeFailAllocationAfter$' -e '^TrapezeCountGrantedAllocations$' || true)
+[ -z "$exported" ] || fail "the shared core exports more than the C API: $exported"
 
 for binary in "$tree/bin/trapeze" "$tree/$libdir"/*.so "$tree/$libdir/trapeze"/*.so; do
   readelf -d "$binary" | grep -E 'R(UN)?PATH' | grep -v '\[\$ORIGIN[]/]' && fail "$binary has an absolute run path"

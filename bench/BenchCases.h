@@ -1,5 +1,5 @@
 /* Trapeze benchmarks: the table's cases: each names the benchmark of its first column
- * (fuzzylite, or ChainSet for the host) and of its second (Trapeze, or the block chain). */
+ * (fuzzylite, Trapeze against its floor, or ChainSet for the host) and of its second. */
 #pragma once
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 /* Trapeze benchmarks: runs every benchmark, then prints the table: one line per case, its
- * name, the first column's nanoseconds per evaluation (fuzzylite, or ChainSet per host
- * step), the second's (Trapeze, or the block chain) and their ratio first / second. */
+ * name, its first and second columns' nanoseconds per evaluation or step (what they are
+ * is in the table's heading) and their ratio first / second. */
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -33,7 +33,8 @@ class TableReporter : public benchmark::ConsoleReporter {
 };
 
 void printTable(const std::vector<BenchCase>& cases, const TableReporter& reporter) {
-  std::printf("\n# case fuzzylite_ns trapeze_ns fuzzylite/trapeze (host-step lines: chainset_ns chain_ns chainset/chain)\n");
+  std::printf("\n# case fuzzylite_ns trapeze_ns fuzzylite/trapeze (floor line: trapeze_ns floor_ns trapeze/floor;"
+              " host-step lines: chainset_ns chain_ns chainset/chain)\n");
   for (const BenchCase& c : cases) {
     auto first = reporter.nanoseconds.find(c.first), second = reporter.nanoseconds.find(c.second);
     if (first == reporter.nanoseconds.end() || second == reporter.nanoseconds.end()) {

@@ -3,9 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "BenchCases.h"
 #include "Controllers.h"
+#include "Floor.h"
 
 namespace {
 
@@ -71,6 +73,30 @@ void measureTrapeze(benchmark::State& state, const CoreCase& c) {
   ReleaseController(controller);
 }
 
+/* The hand-written floor of mamdani-2x5-cog101, after checking that it gives the core's bits. */
+void measureFloor(benchmark::State& state) {
+  ControllerPlan plan = GridController(FloorInputs, FloorTerms, FloorSymbols);
+  FloorController floor;
+  if (!LayOutFloor(plan, floor)) return state.SkipWithError("the floor does not fit the controller");
+  BenchFolder folder;
+  WriteControllerFiles(folder, plan);
+  TrapezeController controller;
+  bool loaded = LoadMamdani(folder, FloorInputs, FloorPoints, controller);
+  std::vector<double> inputs = RandomInputs(plan, InputVectors);
+  bool same = loaded;
+  for (int k = 0; same && k < InputVectors; ++k) {
+    double ours = StepMamdani(controller, &inputs[size_t(k) * FloorInputs]), floors = StepFloor(floor, &inputs[size_t(k) * FloorInputs]);
+    same = std::memcmp(&ours, &floors, sizeof ours) == 0;
+  }
+  ReleaseController(controller);
+  if (!same || controller.failed) return state.SkipWithError("the floor and the core do not give the same bits");
+  int k = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(StepFloor(floor, &inputs[size_t(k) * FloorInputs]));
+    k = (k + 1) % InputVectors;
+  }
+}
+
 }  // namespace
 
 void RegisterCoreBenchmarks(std::vector<BenchCase>& cases) {
@@ -80,4 +106,6 @@ void RegisterCoreBenchmarks(std::vector<BenchCase>& cases) {
     benchmark::RegisterBenchmark((name + "/trapeze").c_str(), [&c](benchmark::State& s) { measureTrapeze(s, c); });
     cases.push_back({name, name + "/fuzzylite", name + "/trapeze"});
   }
+  benchmark::RegisterBenchmark("mamdani-2x5-cog101/floor", measureFloor);
+  cases.push_back({"floor-mamdani-2x5-cog101", "mamdani-2x5-cog101/trapeze", "mamdani-2x5-cog101/floor"});
 }

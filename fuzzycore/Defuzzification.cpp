@@ -322,8 +322,8 @@ static double sampleGradedGrid(const Defuzzifier& f, const double* const* g, con
  * 0 or less, and any term outside its support, clips to at most 0, which can only leave a
  * zero where the running maximum is zero; and x * 0 and 0 add nothing to sums that never
  * hold -0. So only the supports of terms of grade above 0 (or NaN, which does not clip) are
- * visited, and only abscissae whose clipped grade is not zero are summed: S and W are those
- * of sampleGradedGrid to the bit. */
+ * visited, and the sums run over the hull of those supports alone, without a test per
+ * abscissa: S and W are those of sampleGradedGrid to the bit. */
 static double sampleLaidOutGrid(const Defuzzifier& f, const double* const* g, const Reporter& reporter) {
   const CentreSamples& samples = f.samples;
   int low = samples.pointCount, high = 0; /* the hull of the supports visited */
@@ -345,7 +345,6 @@ static double sampleLaidOutGrid(const Defuzzifier& f, const double* const* g, co
   }
   double sum = 0.0, weight = 0.0;
   for (int k = low; k < high; ++k) {
-    if (mu[k] == 0.0) continue;
     sum += samples.abscissae[k] * mu[k];
     weight += mu[k];
   }

@@ -109,16 +109,34 @@ static bool readRules(const TabReference* table, MamdaniRuleBase& base,
   return true;
 }
 
-/* Moves the rows read from TabRule into SizedTabRule and releases TabRule. */
+/* Copies every row's premise terms, symbol and weight into the step's form. */
+static void layOutStepForm(SizedTabRule& rules, int ruleCount, int premiseCount) {
+  int* indices = rules.indices;
+  for (int i = 0; i < ruleCount; ++i) {
+    const double* row = rules.rows[i];
+    for (int j = 0; j < premiseCount; ++j) *indices++ = row[j] == -1.0 ? -1 : int(row[j]);
+    *indices++ = int(row[premiseCount]);
+    rules.weights[i] = row[premiseCount + 1];
+  }
+}
+
+/* Moves the rows read from TabRule into SizedTabRule, lays out the step's form beside them
+ * in the same block, and releases TabRule. */
 static bool sizeRules(MamdaniRuleBase& base, const Reporter& reporter) {
-  base.rules.rows = AllocateArray<RuleRow>(size_t(base.ruleCount));
-  if (base.rules.rows == nullptr) {
+  size_t ruleCount = size_t(base.ruleCount), indexCount = ruleCount * size_t(base.premiseCount + 1);
+  size_t words = 2 * ruleCount + (indexCount + 1) / 2; /* references and weights, then the ints */
+  void* block = AllocateZeroed(words, sizeof(double));
+  if (block == nullptr) {
     ReportError(reporter, "Incorrect memory allocation when creating SizedTabRule");
     return false;
   }
-  std::memcpy(base.rules.rows, base.tabRule.rows, sizeof(RuleRow) * size_t(base.ruleCount));
+  base.rules.rows = static_cast<RuleRow*>(block);
+  base.rules.weights = reinterpret_cast<double*>(base.rules.rows + ruleCount);
+  base.rules.indices = reinterpret_cast<int*>(base.rules.weights + ruleCount);
+  std::memcpy(base.rules.rows, base.tabRule.rows, sizeof(RuleRow) * ruleCount);
   base.tabRule.rowCount = 0; /* the rows now belong to SizedTabRule */
   ReleaseTabRule(base.tabRule);
+  layOutStepForm(base.rules, base.ruleCount, base.premiseCount);
   return true;
 }
 
@@ -169,17 +187,43 @@ bool InitMamdaniRules(TabReference*& table, MamdaniRuleBase& base,
   return registerConclusions(table, base, symbols, aggregateInCells, reporter);
 }
 
-/* The rules in file order with the grade reader and the three operators given. */
-template <class Grades, class Conjunction, class Weighting, class Aggregation>
+/* The premise count as the loop sees it: known to the compiler (Count above 0), or read at
+ * run time (Count 0). */
+template <int Count>
+inline int PremisesOf(const MamdaniRuleBase&) {
+  return Count;
+}
+template <>
+inline int PremisesOf<0>(const MamdaniRuleBase& base) {
+  return base.premiseCount;
+}
+
+/* The rules in file order with the grade reader and the three operators given, read from
+ * the step's form of the rows. */
+template <int Count, class Grades, class Conjunction, class Weighting, class Aggregation>
 static void evaluateRules(const MamdaniRuleBase& base, const Grades& grade, Conjunction conjunction,
                           Weighting weighting, Aggregation aggregation, double* slots) {
-  int premiseCount = base.premiseCount;
-  for (int i = 0; i < base.ruleCount; ++i) {
-    const double* row = base.rules.rows[i];
-    double activation = ConjoinWith(row, premiseCount, grade, conjunction);
-    double weighted = weighting(activation, row[premiseCount + 1]);
-    int symbol = int(row[premiseCount]);
+  const int premiseCount = PremisesOf<Count>(base), ruleCount = base.ruleCount;
+  const int* indices = base.rules.indices;
+  const double* weights = base.rules.weights;
+  for (int i = 0; i < ruleCount; ++i, indices += premiseCount + 1) {
+    double activation = 1.0;
+    for (int j = 0; j < premiseCount; ++j)
+      if (indices[j] != -1) activation = conjunction(activation, grade(j, indices[j])); /* -1: "*" */
+    double weighted = weighting(activation, weights[i]);
+    int symbol = indices[premiseCount];
     slots[symbol] = aggregation(weighted, slots[symbol]);
+  }
+}
+
+/* The rule bases of one to three premises with the premise loop unrolled. */
+template <class... Arguments>
+static void evaluateRulesOfCount(const MamdaniRuleBase& base, Arguments... arguments) {
+  switch (base.premiseCount) {
+    case 1: return evaluateRules<1>(base, arguments...);
+    case 2: return evaluateRules<2>(base, arguments...);
+    case 3: return evaluateRules<3>(base, arguments...);
+    default: return evaluateRules<0>(base, arguments...);
   }
 }
 
@@ -189,9 +233,9 @@ static void evaluateWithOperators(const MamdaniRuleBase& base, const Grades& gra
   WithNorm(base.conjunction, [&](auto conjunction) {
     WithNorm(base.weighting, [&](auto weighting) {
       if (base.aggregation == ConormMax)
-        evaluateRules(base, grade, conjunction, weighting, MaxConorm{}, slots);
+        evaluateRulesOfCount(base, grade, conjunction, weighting, MaxConorm{}, slots);
       else
-        evaluateRules(base, grade, conjunction, weighting, CalledOperator{base.aggregation}, slots);
+        evaluateRulesOfCount(base, grade, conjunction, weighting, CalledOperator{base.aggregation}, slots);
     });
   });
 }
@@ -203,8 +247,8 @@ void EvaluateMamdaniRules(const MamdaniRuleBase& base, const GradeSource& grades
   else if (grades.elements != nullptr)
     evaluateWithOperators(base, ElementGrades{grades.elements}, slots);
   else
-    evaluateRules(base, CalledGrades{grades}, CalledOperator{base.conjunction}, CalledOperator{base.weighting},
-                  CalledOperator{base.aggregation}, slots);
+    evaluateRules<0>(base, CalledGrades{grades}, CalledOperator{base.conjunction}, CalledOperator{base.weighting},
+                     CalledOperator{base.aggregation}, slots);
 }
 
 void ReleaseMamdaniRules(TabReference*& table, MamdaniRuleBase& base) {

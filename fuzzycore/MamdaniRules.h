@@ -12,9 +12,12 @@
 /* Most distinct conclusion symbols one rule file may use. */
 constexpr int ConclusionCapacity = 100;
 
-/* The rows once the file is read: exactly the number read. */
+/* The rows once the file is read: exactly the number read, and the same rules as the step
+ * reads them, laid out with the row references in one block. */
 struct SizedTabRule {
-  RuleRow* rows; /* ruleCount row references, in file order */
+  RuleRow* rows;   /* ruleCount row references, in file order */
+  double* weights; /* per rule, its weight: element P + 1 of its row */
+  int* indices;    /* per rule, P + 1 ints: its premise terms (-1 for "*"), then its symbol */
 };
 
 struct MamdaniRuleBase {

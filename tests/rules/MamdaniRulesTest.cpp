@@ -1,5 +1,6 @@
 /* Trapeze tests: the Mamdani rule base: reading rule files (their quirks and their failures),
  * registering the conclusion symbols, and one inference step. */
+#include <array>
 #include <cmath>
 
 #include "Allocation.h"
@@ -277,6 +278,60 @@ TEST(MamdaniStepOrder, StartsEveryStepFromEmptySlots) {
   LoadedRules rules({{"low", "high"}, {"near", "far"}}, "2 1\nlow near s\n", -2, 1, 1);
   rules.evaluate({{0.5, 0}, {0.5, 0}});
   EXPECT_EQ(rules.evaluate({{0.5, 0}, {0.5, 0}}), std::vector<double>{0.5});
+}
+
+/* A rule file of `premises` premises over terms a, b, c, with "*" among them, concluding
+ * on s0 and s1, some rules weighted. */
+std::string RulesOfPremises(int premises) {
+  std::string text = std::to_string(premises) + " 2\n";
+  const char* const tokens[] = {"a", "b", "c", "*"};
+  for (int r = 0; r < 9; ++r) {
+    for (int j = 0; j < premises; ++j) text += std::string(tokens[(r * (j + 2) + j) % 4]) + " ";
+    text += r % 3 == 0 ? "s1 0.5\n" : "s0\n";
+  }
+  return text;
+}
+
+/* The slots of the rows read, folded one rule at a time with ConjoinPremises. */
+std::vector<double> FoldOverRows(const MamdaniRuleBase& base, const GradeSource& grades) {
+  std::vector<double> slots(size_t(base.symbolCount), 0.0);
+  for (int i = 0; i < base.ruleCount; ++i) {
+    const double* row = base.rules.rows[i];
+    double weighted = base.weighting(ConjoinPremises(row, base.premiseCount, grades, base.conjunction), row[base.premiseCount + 1]);
+    double& slot = slots[size_t(row[base.premiseCount])];
+    slot = base.aggregation(weighted, slot);
+  }
+  return slots;
+}
+
+double GradeFromRows(const void* context, int input, int term) {
+  return static_cast<const double* const*>(context)[input][term];
+}
+
+TEST(MamdaniStepForm, EveryPremiseCountGivesTheFoldOverTheRowsInEachGradeForm) {
+  for (int premises = 1; premises <= 5; ++premises)
+    for (auto codes : {std::array<int, 3>{-1, 1, 1}, std::array<int, 3>{-2, 2, 2}, std::array<int, 3>{-3, 3, 1}}) {
+      SCOPED_TRACE(std::to_string(premises) + " premises, conorm " + std::to_string(codes[0]));
+      const size_t inputs = size_t(premises);
+      LoadedRules rules(Partitions(inputs, {"a", "b", "c"}), RulesOfPremises(premises), codes[0], codes[1], codes[2]);
+      std::vector<std::vector<double>> grades(inputs);
+      std::vector<std::vector<const double*>> references(inputs);
+      std::vector<const double*> rows;
+      std::vector<const double* const*> elements;
+      for (int j = 0; j < premises; ++j) {
+        grades[size_t(j)] = {0.125 * (j + 1), 1.0 - 0.0625 * j, 0.375 + 0.03125 * j};
+        for (double& grade : grades[size_t(j)]) references[size_t(j)].push_back(&grade);
+        rows.push_back(grades[size_t(j)].data());
+        elements.push_back(references[size_t(j)].data());
+      }
+      std::vector<double> expected = FoldOverRows(rules.base, GradeSource{GradeFromRows, rows.data()});
+      EXPECT_EQ(rules.evaluate(grades), expected);
+      std::vector<double> slots(expected.size());
+      EvaluateMamdaniRules(rules.base, GradeSource{GradeFromRows, nullptr, nullptr, elements.data()}, slots.data());
+      EXPECT_EQ(slots, expected) << "by element references";
+      EvaluateMamdaniRules(rules.base, GradeSource{GradeFromRows, rows.data()}, slots.data());
+      EXPECT_EQ(slots, expected) << "by a call per grade";
+    }
 }
 
 TEST(MamdaniOperators, ReportsTheFirstCodeRefused) {

@@ -34,16 +34,19 @@ static std::string findOwnDeliverables() {
   return (program.parent_path() / TRAPEZE_INSTALLED_DELIVERABLES).lexically_normal().string();
 }
 
+/* Done when what was printed reached standard output (not so on a full disk). */
+static int finishPrinting() { return std::fflush(stdout) == 0 && !std::ferror(stdout) ? ExitSuccess : ExitBlockError; }
+
 /* help [COMMAND], or COMMAND --help: the overview or one command's text. */
 static int helpCommand(const std::vector<std::string>& words) {
   if (words.size() == 1) {
     PrintUsage(stdout);
-    return ExitSuccess;
+    return finishPrinting();
   }
   const CommandHelp* command = words.size() == 2 ? FindCommandHelp(words[1].c_str()) : nullptr;
   if (command == nullptr) return usageError("help: " + (words.size() == 2 ? "no command '" + words[1] + "'" : "takes one command"));
   PrintCommandHelp(stdout, *command);
-  return ExitSuccess;
+  return finishPrinting();
 }
 
 static bool isHelpOption(const std::string& word) { return word == "--help" || word == "-h"; }
@@ -119,7 +122,7 @@ int main(int argc, char** argv) {
     if (isHelpOption(words[at])) return helpCommand({"help"});
     if (words[at] == "--version") {
       PrintVersion(stdout);
-      return ExitSuccess;
+      return finishPrinting();
     }
     if (words[at] == "--count-step-allocations") {
       if (!CanCountStepAllocations()) return usageError("--count-step-allocations is not available in this build");

@@ -2,6 +2,9 @@
 // model on standard input.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -42,6 +45,14 @@ TEST(CommandLine, AnswersHelpInEveryUsualForm) {
     EXPECT_EQ(result.err, "");
   }
   EXPECT_EQ(RunHost({"help", "run"}).out, RunHost({"run", "--help"}).out);
+}
+
+TEST(CommandLine, FailsWhenItsTextCannotBeWritten) {
+  for (const char* words : {"--version", "--help", "help run"}) {
+    std::string command = std::string(TRAPEZE_HOST) + " " + words + " > /dev/full";
+    int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << words;
+  }
 }
 
 TEST(CommandLine, RefusesHelpOnAnUnknownCommand) {

@@ -60,11 +60,12 @@ void measureHost(benchmark::State& state, bool chain) {
   }
   DeliverableShelf shelf;
   shelf.folders.push_back(TRAPEZE_DELIVERABLES);
-  FILE* out = std::fopen("/dev/null", "w");
-  RunOptions options{out, nullptr, false};
+  RunOptions options{"/dev/null", nullptr, false};
   bool failed = false;
-  for (auto _ : state) failed = RunModel(model, shelf, options) != ExitSuccess || failed;
-  std::fclose(out);
+  for (auto _ : state) {
+    RunEnd end;
+    failed = RunModel(model, shelf, options, end) != ExitSuccess || failed;
+  }
   UnloadDeliverables(shelf);
   ReleaseModel(model);
   if (failed) return state.SkipWithError("a run failed");

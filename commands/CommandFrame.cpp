@@ -50,7 +50,7 @@ FILE* OpenFileArgument(const mxArray* argument, const Reporter& reporter) {
   if (mxGetNumberOfElements(argument) == 0) return nullptr;
   char* name = CopyStringArgument(argument, reporter, "Incorrect memory allocation in Initialisation");
   if (name == nullptr) return nullptr;
-  FILE* file = std::fopen(name, "r");
+  FILE* file = OpenDataFile(name);
   ReleaseMemory(name);
   if (file == nullptr) ReportError(reporter, "The file cannot be opened");
   return file;

@@ -56,14 +56,14 @@ static bool splitFileList(const char* text, PartitionFileList& list, const Repor
   return true;
 }
 
-/* Opens a named file for reading, a relative name taken in `folder` when there is one. */
+/* Opens a named regular file for reading, a relative name taken in `folder` when there is one. */
 static FILE* openNamedFile(const char* folder, const char* name) {
-  if (folder == nullptr || folder[0] == '\0' || name[0] == '/') return std::fopen(name, "r");
+  if (folder == nullptr || folder[0] == '\0' || name[0] == '/') return OpenDataFile(name);
   char path[PathCapacity];
   int length = std::snprintf(path, sizeof path, "%s/%s", folder, name);
   /* a path too long for the buffer could not be opened either */
   if (length < 0 || size_t(length) >= sizeof path) return nullptr;
-  return std::fopen(path, "r");
+  return OpenDataFile(path);
 }
 
 /* A file over a text in memory (read only: the text is never written). */

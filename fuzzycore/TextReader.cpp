@@ -1,6 +1,10 @@
 /* Trapeze fuzzy core: formatted reading of the data files. */
 #include "TextReader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 
 void SkipWhiteSpace(FILE* file) {
@@ -46,4 +50,17 @@ bool AtEndOfFile(FILE* file) {
   if (c == EOF) return true;
   std::ungetc(c, file);
   return false;
+}
+
+FILE* OpenDataFile(const char* name) {
+  /* without O_NONBLOCK, opening a FIFO would wait for a writer before fstat could look */
+  int descriptor = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return nullptr;
+  struct stat status;
+  FILE* file = nullptr;
+  if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+      fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) == 0)
+    file = fdopen(descriptor, "r");
+  if (file == nullptr) close(descriptor);
+  return file;
 }

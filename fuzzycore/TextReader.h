@@ -36,3 +36,8 @@ int ScanNamedRecord(FILE* file, NameToken* name, double* numbers, int count);
 
 /* True when nothing but white space is left in the file. */
 bool AtEndOfFile(FILE* file);
+
+/* Opens a data file for reading as fopen(name, "r") does, but only a regular file: a
+ * folder, a FIFO or a device gives none, as a file that cannot be opened does, and opening
+ * one never waits for a writer. */
+FILE* OpenDataFile(const char* name);

@@ -29,6 +29,8 @@ const Deliverable* LoadDeliverable(DeliverableShelf& shelf, const std::string& n
     return nullptr;
   }
   for (const std::string& folder : shelf.folders) {
+    /* a path with a slash is never looked for along the dynamic loader's search path */
+    if (folder.empty() || folder[0] != '/') continue;
     std::string path = folder + "/" + name + ".so";
     if (access(path.c_str(), R_OK) != 0) continue;
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -16,13 +16,14 @@ struct Deliverable {
 };
 
 struct DeliverableShelf {
-  std::vector<std::string> folders;          /* searched in order */
+  std::vector<std::string> folders;          /* absolute, searched in order */
   std::map<std::string, long> allocationFailures; /* deliverable -> allocations granted first */
   std::map<std::string, Deliverable> loaded;
 };
 
-/* Loads the deliverable `name` (or returns the one loaded before); none with `error` set
- * when no folder holds it or it has no mexFunction. */
+/* Loads the deliverable `name` (or returns the one loaded before) by its absolute path in
+ * the first folder that holds it; none with `error` set when no folder holds it or it has
+ * no mexFunction. */
 const Deliverable* LoadDeliverable(DeliverableShelf& shelf, const std::string& name, std::string& error);
 
 /* Asks a block deliverable for its methods; false when it is no S-function. */

@@ -21,7 +21,13 @@ const CommandHelp TabCommandHelp[] = {
      "relative to the model file's folder.\n"
      "\n"
      "A block's message goes to standard error exactly as the block set it, and the rows\n"
-     "of the steps done stay in the output."},
+     "of the steps done stay in the output. Text the blocks print goes to standard error\n"
+     "while the CSV goes to standard output.\n"
+     "\n"
+     "Before any block runs, OUT.csv and the picture must be writable and may be neither\n"
+     "the model file, a data file of a block nor each other. OUT.csv is opened once every\n"
+     "block has started; the picture replaces FILE only once drawn whole. SIGINT, SIGTERM\n"
+     "or SIGHUP ends the run after the row of the step under way, with the signal's status."},
     {"sizes", "NAME 'PARAMS-JSON'", "size one block as its own root; its sizes as JSON",
      "Sizes the block NAME with the dialog parameters given as a JSON list (a string is a\n"
      "text, a number a number, a list of numbers a row) and prints what it declared:\n"
@@ -36,7 +42,7 @@ const CommandHelp TabCommandHelp[] = {
 };
 
 const OptionHelp TabOptionHelp[] = {
-    {"--path DIR", "look for deliverables in DIR first (repeatable)"},
+    {"--path DIR", "look for deliverables in DIR, relative to the current folder, first\n(repeatable)"},
     {"--fail-allocation NAME:N",
      "let N allocations of the deliverable NAME succeed and refuse the next (for tests of\n"
      "the allocation failures)"},
@@ -51,8 +57,8 @@ const OptionHelp TabOptionHelp[] = {
 const char* const HelpClosing =
     "Deliverables are found in the folders given with --path, then beside the program:\n"
     "in lib/trapeze under its prefix when installed, in the build's deliverables folder.\n"
-    "Exit codes: 0 done, 1 a block or command reported an error, 2 unusable command line\n"
-    "or file.";
+    "Exit codes: 0 done, 1 a block or command reported an error or an output could not\n"
+    "be written, 2 unusable command line or file; a closed pipe ends it as SIGPIPE does.";
 
 const CommandHelp* FindCommandHelp(const char* name) {
   for (const CommandHelp* command = TabCommandHelp; command->name != nullptr; ++command)

@@ -1,9 +1,15 @@
 /* trapeze host: the model file. */
 #include "ModelFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -220,6 +226,26 @@ bool readModel(const json& document, ModelPlan& model, Failure& failure) {
          readRecord(document.value("record", json::array()), model, failure);
 }
 
+/* The whole text of a regular file; false with `error` set for anything else or a failed read. */
+bool readRegularFile(const std::string& path, std::string& text, std::string& error) {
+  /* a FIFO opened without O_NONBLOCK would wait for a writer */
+  int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) {
+    error = path + ": cannot be opened: " + std::strerror(errno);
+    return false;
+  }
+  struct stat status;
+  bool regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+  if (!regular) error = path + ": cannot be read: not a regular file";
+  char buffer[1 << 16];
+  ssize_t count = 0;
+  while (regular && ((count = read(descriptor, buffer, sizeof buffer)) > 0 || (count < 0 && errno == EINTR)))
+    if (count > 0) text.append(buffer, size_t(count));
+  if (regular && count < 0) error = path + ": cannot be read: " + std::strerror(errno);
+  close(descriptor);
+  return error.empty();
+}
+
 } // namespace
 
 /* How messages name the model: its path, or standard input for "-". */
@@ -228,14 +254,10 @@ static std::string modelPlace(const std::string& path) { return path == "-" ? "s
 /* Reads the JSON document of a model file, or of standard input for "-"; discarded when it
  * is not JSON or cannot be read, with `error` set. */
 static json readDocument(const std::string& path, std::string& error) {
-  std::ifstream file;
-  if (path != "-") file.open(path);
-  std::istream& in = path == "-" ? std::cin : file;
-  if (!in) {
-    error = path + ": cannot be opened";
-    return json(json::value_t::discarded);
-  }
-  json document = json::parse(in, nullptr, false);
+  std::string text;
+  if (path == "-") text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  else if (!readRegularFile(path, text, error)) return json(json::value_t::discarded);
+  json document = json::parse(text, nullptr, false);
   if (document.is_discarded()) error = modelPlace(path) + ": not valid JSON";
   return document;
 }

@@ -1,13 +1,19 @@
 /* trapeze host: pictures of a run. */
 #include "Plot.h"
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 extern char** environ;
 
@@ -27,15 +33,6 @@ std::string quoted(const std::string& text) {
     else literal += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? ' ' : c;
   }
   return literal + "'";
-}
-
-void writeData(const Recording& recording, const std::string& path) {
-  std::ofstream data(path);
-  data.precision(17);
-  for (const std::vector<double>& row : recording.rows) {
-    for (size_t i = 0; i < row.size(); ++i) data << (i ? " " : "") << row[i];
-    data << "\n";
-  }
 }
 
 std::string script(const Recording& recording, const std::string& title, const std::string& data,
@@ -79,25 +76,77 @@ bool runGnuplot(const std::string& scriptPath, std::string& error) {
   return false;
 }
 
+/* The picture copied to a new file beside `path`, which then takes its name, keeping the
+ * permissions of a picture it replaces; false with `error` set, `path` as it was. */
+bool placePicture(const std::string& picture, const std::string& path, std::string& error) {
+  std::ifstream drawn(picture, std::ios::binary);
+  std::stringstream bytes;
+  bytes << drawn.rdbuf();
+  if (bytes.str().empty()) { /* gnuplot may leave an empty picture where it could not write */
+    error = "gnuplot could not draw the picture";
+    return false;
+  }
+  std::filesystem::path target(path);
+  std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  OutputFile copy{path, mkostemp(temporary.data(), O_CLOEXEC), true, bytes.str(), false, ""};
+  if (copy.descriptor < 0) {
+    error = path + ": cannot be written: " + std::strerror(errno);
+    return false;
+  }
+  struct stat status;
+  mode_t created = umask(0);
+  umask(created);
+  fchmod(copy.descriptor, stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0666 & ~created);
+  bool placed = CloseOutputFile(copy) && rename(temporary.c_str(), path.c_str()) == 0;
+  if (!placed) error = copy.error.empty() ? path + ": cannot be renamed: " + std::strerror(errno) : copy.error;
+  if (!placed) unlink(temporary.c_str());
+  return placed;
+}
+
 } // namespace
 
 bool IsPlotFile(const std::string& path) { return endsWith(path, ".png") || endsWith(path, ".svg"); }
 
-bool PlotRecording(const Recording& recording, const std::string& title, const std::string& path,
-                   std::string& error) {
-  if (recording.panels.empty() || recording.rows.empty()) {
+bool OpenRecording(Recording& recording, std::string& error) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/trapeze-plot-XXXXXX";
+  if (mkdtemp(folder.data()) == nullptr) {
+    error = folder.substr(0, folder.size() - 20) + ": no temporary folder for the plot: " + std::strerror(errno);
+    return false;
+  }
+  recording.folder = folder;
+  if (OpenOutputFile(recording.rows, folder + "/run.dat")) return true;
+  error = recording.rows.error;
+  return false;
+}
+
+void RemoveRecording(Recording& recording) {
+  CloseOutputFile(recording.rows);
+  if (recording.folder.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(recording.folder, ignored);
+  recording.folder.clear();
+}
+
+bool PlotRecording(Recording& recording, const std::string& title, const std::string& path, std::string& error) {
+  if (!CloseOutputFile(recording.rows)) {
+    error = recording.rows.error;
+    return false;
+  }
+  if (recording.panels.empty() || recording.rowCount == 0) {
     error = "nothing was recorded to plot";
     return false;
   }
-  char folder[] = "/tmp/trapeze-plot-XXXXXX";
-  if (mkdtemp(folder) == nullptr) {
-    error = "no temporary folder for the plot";
+  std::string picture = recording.folder + "/picture" + (endsWith(path, ".svg") ? ".svg" : ".png");
+  OutputFile commands;
+  if (!OpenOutputFile(commands, recording.folder + "/run.gp")) {
+    error = commands.error;
     return false;
   }
-  std::string data = std::string(folder) + "/run.dat", scriptPath = std::string(folder) + "/run.gp";
-  writeData(recording, data);
-  std::ofstream(scriptPath) << script(recording, title, data, path);
-  bool drawn = runGnuplot(scriptPath, error);
-  std::filesystem::remove_all(folder);
-  return drawn;
+  commands.pending = script(recording, title, recording.folder + "/run.dat", picture);
+  if (!CloseOutputFile(commands)) {
+    error = commands.error;
+    return false;
+  }
+  return runGnuplot(recording.folder + "/run.gp", error) && placePicture(picture, path, error);
 }

@@ -8,6 +8,14 @@
 /* True for a file name gnuplot can draw into here: one ending in .png or .svg. */
 bool IsPlotFile(const std::string& path);
 
-/* Draws the recording into `path`; false with `error` set when gnuplot cannot. */
-bool PlotRecording(const Recording& recording, const std::string& title, const std::string& path,
-                   std::string& error);
+/* Makes the recording's temporary folder in TMPDIR (else /tmp) and opens its rows file
+ * there; false with `error` set. */
+bool OpenRecording(Recording& recording, std::string& error);
+
+/* Removes the recording's temporary folder with everything in it, when there is one. */
+void RemoveRecording(Recording& recording);
+
+/* Draws the recording into `path`: gnuplot draws in the temporary folder, and the picture
+ * is copied beside `path` under a temporary name that is renamed over it once complete.
+ * False with `error` set when the rows, gnuplot or the copy failed; `path` is then kept. */
+bool PlotRecording(Recording& recording, const std::string& title, const std::string& path, std::string& error);

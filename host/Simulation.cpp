@@ -7,12 +7,10 @@
 #include <queue>
 
 #include "Progress.h"
+#include "Signals.h"
 #include "standin.h"
 
 namespace {
-
-/* Largest port or work vector the host gives a buffer. */
-constexpr int MaxPortWidth = 1 << 24;
 
 struct Node {
   BlockEntry* entry = nullptr;
@@ -31,6 +29,8 @@ struct Run {
   std::vector<int> order; /* file order until sorted */
   bool sorted = false;
   bool stepFailed = false;
+  OutputFile csv;
+  RunEnd& end;
 };
 
 void say(const std::string& text) { std::fprintf(stderr, "trapeze: %s\n", text.c_str()); }
@@ -94,18 +94,20 @@ ExitCode loadBlocks(Run& run) {
 
 bool isHoldable(int count) { return count >= DYNAMICALLY_SIZED && count <= MaxPortWidth; }
 
-/* Widths and work vectors a buffer can be given; a count past them is taken for a fault. */
+/* Ports, widths and work vectors the host can hold; a count past them is taken for a fault. */
 bool checkDeclaredSizes(const Node& node, std::string& error) {
+  const std::string most = ", at most " + std::to_string(MaxPortWidth);
   for (size_t p = 0; p < node.S.inputs.size(); ++p)
     if (!isHoldable(node.S.inputs[p].width))
-      error = "input " + std::to_string(p + 1) + " declares width " + std::to_string(node.S.inputs[p].width);
+      error = "input " + std::to_string(p + 1) + " declares width " + std::to_string(node.S.inputs[p].width) + most;
   for (size_t p = 0; p < node.S.outputs.size(); ++p)
     if (!isHoldable(node.S.outputs[p].width))
-      error = "output " + std::to_string(p + 1) + " declares width " + std::to_string(node.S.outputs[p].width);
+      error = "output " + std::to_string(p + 1) + " declares width " + std::to_string(node.S.outputs[p].width) + most;
   const std::pair<const char*, int> works[] = {
       {"RWork", node.S.rworkCount}, {"IWork", node.S.iworkCount}, {"PWork", node.S.pworkCount}};
   for (auto [kind, count] : works)
-    if (count < 0 || count > MaxPortWidth) error = "declares " + std::to_string(count) + " " + kind + " elements";
+    if (count < 0 || count > MaxPortWidth) error = "declares " + std::to_string(count) + " " + kind + " elements" + most;
+  if (!node.S.refusal.empty()) error = node.S.refusal;
   if (!error.empty()) error = node.entry->place + ": " + error;
   return error.empty();
 }
@@ -119,10 +121,9 @@ ExitCode sizeBlocks(Run& run) {
     node.sized = true;
     if (!callBlock(node, node.methods.initializeSizes)) return ExitBlockError;
     if (node.S.declaredParameterCount != ssGetSFcnParamsCount(&node.S)) {
-      say(node.entry->place + ": " + node.entry->sfunction + " takes " +
-          std::to_string(node.S.declaredParameterCount) + " parameter(s), " +
-          std::to_string(ssGetSFcnParamsCount(&node.S)) + " given");
-      return ExitBlockError;
+      return modelError(run, node.entry->place + ": " + node.entry->sfunction + " takes " +
+                                 std::to_string(node.S.declaredParameterCount) + " parameter(s), " +
+                                 std::to_string(ssGetSFcnParamsCount(&node.S)) + " given");
     }
     std::string error;
     if (!checkDeclaredSizes(node, error)) return modelError(run, error);
@@ -253,6 +254,14 @@ void wireBuffers(Run& run) {
         node.S.outputs[0].buffer[i] = node.entry->values[0][node.entry->values[0].size() == 1 ? 0 : i];
 }
 
+ExitCode checkRecordedWidth(Run& run) {
+  long width = 0;
+  for (const PortRef& ref : run.model.record) width += outputOf(run, ref)->width;
+  if (width <= MaxRecordedWidth) return ExitSuccess;
+  return modelError(run, "record: the recorded ports hold " + std::to_string(width) + " elements, at most " +
+                             std::to_string(MaxRecordedWidth));
+}
+
 ExitCode checkDelays(Run& run) {
   for (Node& node : run.nodes)
     if (node.entry->kind == BlockKind::Delay && node.S.inputs[0].width != node.S.outputs[0].width)
@@ -313,43 +322,73 @@ void advanceDelays(Run& run) {
       for (size_t i = 0; i < node.S.outputs[0].buffer.size(); ++i) node.S.outputs[0].buffer[i] = input(node, 0, int(i));
 }
 
-std::string number(double value) {
-  char text[64];
-  auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
+/* Appends a number so that it reads back exactly. */
+void appendNumber(std::string& text, double value) {
+  char digits[64];
+  auto result = std::to_chars(digits, digits + sizeof digits, value);
+  text.append(digits, result.ptr);
 }
 
-void writeHeader(Run& run) {
-  std::string header = "step,time";
-  for (const PortRef& ref : run.model.record) {
-    Recording::Panel panel{ref.block + (ref.port > 1 ? ":" + std::to_string(ref.port) : ""), {}};
-    int width = outputOf(run, ref)->width;
-    for (int i = 0; i < width; ++i)
-      panel.columns.push_back(width == 1 ? panel.title : panel.title + "[" + std::to_string(i) + "]");
-    for (const std::string& column : panel.columns) header += "," + column;
-    Recording* keep = run.options.keep;
-    if (keep == nullptr) continue;
-    if (!ref.sharesPanel || keep->panels.empty()) {
-      keep->panels.push_back(panel);
-      continue;
-    }
-    keep->panels.back().title += ", " + panel.title;
-    keep->panels.back().columns.insert(keep->panels.back().columns.end(), panel.columns.begin(), panel.columns.end());
+/* The header's columns go out in pieces, however many there are. */
+constexpr size_t HeaderPiece = 1 << 16;
+
+Recording::Panel panelOf(Run& run, const PortRef& ref) {
+  Recording::Panel panel{ref.block + (ref.port > 1 ? ":" + std::to_string(ref.port) : ""), {}};
+  int width = outputOf(run, ref)->width;
+  for (int i = 0; i < width; ++i)
+    panel.columns.push_back(width == 1 ? panel.title : panel.title + "[" + std::to_string(i) + "]");
+  return panel;
+}
+
+void keepPanel(Recording& keep, const PortRef& ref, Recording::Panel& panel) {
+  if (!ref.sharesPanel || keep.panels.empty()) {
+    keep.panels.push_back(std::move(panel));
+    return;
   }
-  std::fprintf(run.options.out, "%s\n", header.c_str());
+  keep.panels.back().title += ", " + panel.title;
+  keep.panels.back().columns.insert(keep.panels.back().columns.end(), panel.columns.begin(), panel.columns.end());
 }
 
-void writeRow(Run& run, long step, double time) {
-  std::string row = std::to_string(step) + "," + number(time);
-  std::vector<double> kept = {time};
+bool writeHeader(Run& run) {
+  std::string& header = run.csv.pending;
+  header = "step,time";
+  for (const PortRef& ref : run.model.record) {
+    Recording::Panel panel = panelOf(run, ref);
+    for (const std::string& column : panel.columns) {
+      header += "," + column;
+      if (header.size() >= HeaderPiece && !WritePending(run.csv)) return false;
+    }
+    if (run.options.keep != nullptr) keepPanel(*run.options.keep, ref, panel);
+  }
+  header += "\n";
+  return WritePending(run.csv);
+}
+
+/* Writes the CSV row of a finished step and the picture's row; false when either failed. */
+bool writeRow(Run& run, long step, double time) {
+  std::string& row = run.csv.pending;
+  row = std::to_string(step);
+  row += ',';
+  appendNumber(row, time);
   for (const PortRef& ref : run.model.record)
     for (double value : outputOf(run, ref)->buffer) {
-      row += "," + number(value);
-      kept.push_back(value);
+      row += ',';
+      appendNumber(row, value);
     }
-  std::fprintf(run.options.out, "%s\n", row.c_str());
-  std::fflush(run.options.out);
-  if (run.options.keep != nullptr) run.options.keep->rows.push_back(std::move(kept));
+  row += '\n';
+  if (!WritePending(run.csv)) return false;
+  Recording* keep = run.options.keep;
+  if (keep == nullptr) return true;
+  keep->rows.pending.clear();
+  appendNumber(keep->rows.pending, time);
+  for (const PortRef& ref : run.model.record)
+    for (double value : outputOf(run, ref)->buffer) {
+      keep->rows.pending += ' ';
+      appendNumber(keep->rows.pending, value);
+    }
+  keep->rows.pending += '\n';
+  ++keep->rowCount;
+  return WritePending(keep->rows);
 }
 
 /* Calls a block's mdlOutputs, within the run's watch when it has one. */
@@ -363,26 +402,37 @@ bool callOutputs(Run& run, Node& node) {
   return done;
 }
 
+/* A failed write ends the run with its message; a reader gone ends it quietly. */
+ExitCode stopWriting(Run& run) {
+  OutputFile& failed = run.csv.error.empty() && !run.csv.readerGone ? run.options.keep->rows : run.csv;
+  run.end.readerGone = failed.readerGone;
+  if (failed.readerGone) return ExitSuccess;
+  BreakProgressLine();
+  say(failed.error);
+  return ExitBlockError;
+}
+
 ExitCode runSteps(Run& run) {
   Progress progress = StartProgress(run.options.showProgress, run.model.steps);
   long step = 0;
-  for (; step < run.model.steps; ++step) {
+  bool written = true;
+  for (; step < run.model.steps && written && !run.stepFailed; ++step) {
+    if ((run.end.signal = CaughtStopSignal()) != 0) break; /* the last row written is whole */
     ShowProgress(progress, step);
     double time = double(step) * run.model.sampleTime;
-    bool failed = false;
     for (int i : run.order) {
       Node& node = run.nodes[i];
       node.S.time = time;
       if (!isSFunction(node))
         computeBuiltin(node, step);
-      else if (!failed)
-        failed = run.stepFailed = !callOutputs(run, node);
+      else if (!run.stepFailed)
+        run.stepFailed = !callOutputs(run, node); /* an error in a step ends the run after that step */
     }
-    writeRow(run, step, time);
+    written = writeRow(run, step, time);
     advanceDelays(run);
-    if (failed) break; /* an error in a step ends the run after that step */
   }
-  EndProgress(progress, run.stepFailed ? step + 1 : step);
+  EndProgress(progress, step);
+  if (!written) return stopWriting(run);
   return run.stepFailed ? ExitBlockError : ExitSuccess;
 }
 
@@ -403,9 +453,14 @@ ExitCode simulate(Run& run) {
   if ((code = loadBlocks(run)) || (code = sizeBlocks(run)) || (code = checkPorts(run)) ||
       (code = settleWidths(run)) || (code = checkDelays(run)) || (code = sortBlocks(run)))
     return code;
+  if ((code = checkRecordedWidth(run))) return code;
   wireBuffers(run);
-  writeHeader(run);
   if ((code = startBlocks(run))) return code;
+  if (!OpenOutputFile(run.csv, run.options.out)) {
+    say(run.csv.error);
+    return ExitModelError;
+  }
+  if (!writeHeader(run)) return stopWriting(run);
   return runSteps(run);
 }
 
@@ -417,12 +472,16 @@ int CountOpenDescriptors() {
   return count;
 }
 
-ExitCode RunModel(ModelPlan& model, DeliverableShelf& shelf, const RunOptions& options) {
-  Run run{model, shelf, options, {}, {}, {}, false, false};
+ExitCode RunModel(ModelPlan& model, DeliverableShelf& shelf, const RunOptions& options, RunEnd& end) {
+  Run run{model, shelf, options, {}, {}, {}, false, false, {}, end};
   run.root.name = "root";
   int descriptors = CountOpenDescriptors();
   ExitCode code = simulate(run);
   terminateBlocks(run);
+  if (!CloseOutputFile(run.csv) && code == ExitSuccess && !run.csv.readerGone) {
+    say(run.csv.error);
+    code = ExitBlockError;
+  }
   if (run.root.userData != nullptr) say("the blocks left the model's user data set after the run");
   if (CountOpenDescriptors() != descriptors) say("the blocks left files open after the run");
   return code;

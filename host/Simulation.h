@@ -7,29 +7,46 @@
 
 #include "Deliverables.h"
 #include "ModelFile.h"
+#include "OutputFile.h"
 #include "StepAllocations.h"
 
 enum ExitCode { ExitSuccess = 0, ExitBlockError = 1, ExitModelError = 2 };
 
-/* What a run records beside its CSV: the columns of each recorded port and every row. */
+/* Largest width of one port or work vector, and of all the recorded ports together; a
+ * larger one is a model error before any block starts. */
+constexpr int MaxPortWidth = 1 << 20;
+constexpr long MaxRecordedWidth = 1 << 20;
+
+/* What a run records for its picture: the columns of each panel, and every row streamed to
+ * a data file in a temporary folder of its own rather than held in memory. */
 struct Recording {
   struct Panel {
     std::string title;                /* the recorded port, "block" or "block:N" */
     std::vector<std::string> columns; /* its elements' column names */
   };
   std::vector<Panel> panels;
-  std::vector<std::vector<double>> rows; /* time, then every recorded element */
+  std::string folder; /* the temporary folder; empty until made */
+  OutputFile rows;    /* time, then every recorded element, one line per step */
+  long rowCount = 0;
 };
 
 struct RunOptions {
-  FILE* out = stdout;          /* the CSV */
-  Recording* keep = nullptr;   /* filled when given */
+  std::string out = "-";       /* the CSV: an absolute path, or "-" for standard output */
+  Recording* keep = nullptr;   /* rows streamed into its data file when given */
   bool showProgress = false;   /* a progress bar on standard error for long runs */
   StepWatch* watch = nullptr;  /* called around every mdlOutputs when given */
 };
 
-/* Runs a model, writing its CSV and messages to standard error. */
-ExitCode RunModel(ModelPlan& model, DeliverableShelf& shelf, const RunOptions& options);
+/* How a run ended besides its exit code: the stop signal that ended it early, or the
+ * reader of its CSV going away (a closed pipe), each after every block was terminated. */
+struct RunEnd {
+  int signal = 0;
+  bool readerGone = false;
+};
+
+/* Runs a model, writing its CSV, opened once every block has started, and its messages to
+ * standard error; a stop signal ends it after the row of the step under way. */
+ExitCode RunModel(ModelPlan& model, DeliverableShelf& shelf, const RunOptions& options, RunEnd& end);
 
 /* Sizes one block as its own root and prints its sizes as JSON. */
 ExitCode PrintBlockSizes(const std::string& name, const std::string& parameters, DeliverableShelf& shelf);

@@ -62,13 +62,17 @@ ExitCode PrintBlockSizes(const std::string& name, const std::string& parameterTe
   S.parameters.assign(parameters.begin(), parameters.end());
   int descriptors = CountOpenDescriptors();
   bool sized = callOwnRoot(methods.initializeSizes, S);
-  if (sized && S.errorStatus == nullptr && S.declaredParameterCount == int(parameters.size()))
-    sized = callOwnRoot(methods.initializeSampleTimes, S);
+  bool counted = S.declaredParameterCount == int(parameters.size());
+  if (sized && S.errorStatus == nullptr && counted) sized = callOwnRoot(methods.initializeSampleTimes, S);
   std::printf("%s\n", describeSizes(S).dump().c_str());
   if (CountOpenDescriptors() != descriptors) say("the block left files open after sizing");
   release(parameters);
   if (S.errorStatus != nullptr) std::fputs(S.errorStatus, stderr);
-  return sized && S.errorStatus == nullptr ? ExitSuccess : ExitBlockError;
+  if (!sized || S.errorStatus != nullptr) return ExitBlockError;
+  if (counted) return ExitSuccess;
+  say(name + " takes " + std::to_string(S.declaredParameterCount) + " parameter(s), " +
+      std::to_string(S.parameters.size()) + " given"); /* the platform's to report */
+  return ExitModelError;
 }
 
 ExitCode CallCommand(const std::string& name, const std::string& argumentText, DeliverableShelf& shelf) {

@@ -5,6 +5,9 @@
  *   trapeze help [COMMAND]                the texts of Help.cpp */
 #include <unistd.h>
 
+#include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,7 +15,9 @@
 #include <vector>
 
 #include "Help.h"
+#include "OutputTargets.h"
 #include "Plot.h"
+#include "Signals.h"
 #include "Simulation.h"
 #include "standin.h"
 
@@ -34,105 +39,137 @@ static std::string findOwnDeliverables() {
   return (program.parent_path() / TRAPEZE_INSTALLED_DELIVERABLES).lexically_normal().string();
 }
 
-/* Done when what was printed reached standard output (not so on a full disk). */
-static int finishPrinting() { return std::fflush(stdout) == 0 && !std::ferror(stdout) ? ExitSuccess : ExitBlockError; }
-
 /* help [COMMAND], or COMMAND --help: the overview or one command's text. */
 static int helpCommand(const std::vector<std::string>& words) {
   if (words.size() == 1) {
     PrintUsage(stdout);
-    return finishPrinting();
+    return ExitSuccess;
   }
   const CommandHelp* command = words.size() == 2 ? FindCommandHelp(words[1].c_str()) : nullptr;
   if (command == nullptr) return usageError("help: " + (words.size() == 2 ? "no command '" + words[1] + "'" : "takes one command"));
   PrintCommandHelp(stdout, *command);
-  return finishPrinting();
+  return ExitSuccess;
 }
 
 static bool isHelpOption(const std::string& word) { return word == "--help" || word == "-h"; }
 
+static int say(const std::string& text, int code) {
+  std::fprintf(stderr, "trapeze: %s\n", text.c_str());
+  return code;
+}
+
 static bool readAllocationFailure(const std::string& text, DeliverableShelf& shelf) {
   size_t colon = text.find(':');
-  if (colon == std::string::npos || colon + 1 >= text.size() ||
-      text.find_first_not_of("0123456789", colon + 1) != std::string::npos)
-    return false;
-  shelf.allocationFailures[text.substr(0, colon)] = std::stol(text.substr(colon + 1));
+  if (colon == std::string::npos || colon + 1 == text.size() || text[colon + 1] == '-') return false;
+  long count = 0;
+  const char* end = text.data() + text.size();
+  auto [stop, status] = std::from_chars(text.data() + colon + 1, end, count);
+  if (status != std::errc() || stop != end || count < 0) return false;
+  shelf.allocationFailures[text.substr(0, colon)] = count;
   return true;
 }
 
 struct RunArguments {
   std::string model;
-  std::string out;  /* the CSV file; standard output when empty */
-  std::string plot; /* the picture, absolute; none when empty */
+  std::string out = "-"; /* the CSV file, absolute; "-" for standard output */
+  std::string plot;      /* the picture, absolute; none when empty */
 };
 
+/* Output names are made absolute here, before the run enters the model's folder. */
 static bool readRunArguments(const std::vector<std::string>& words, RunArguments& arguments) {
   arguments.model = words[1];
   for (size_t at = 2; at < words.size(); at += 2) {
-    if (at + 1 >= words.size()) return false;
-    if (words[at] == "-o") arguments.out = words[at + 1];
-    else if (words[at] == "--plot" && IsPlotFile(words[at + 1]))
-      arguments.plot = std::filesystem::absolute(words[at + 1]).string();
+    if (at + 1 >= words.size() || words[at + 1].empty()) return false;
+    if (words[at] == "-o") arguments.out = AbsoluteOutputPath(words[at + 1]);
+    else if (words[at] == "--plot") arguments.plot = std::filesystem::absolute(words[at + 1]).string();
     else return false;
   }
   return true;
+}
+
+static const char* signalName(int signal) {
+  return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "SIGHUP" : "a signal";
+}
+
+/* Draws the run's picture unless the run was cut short; the exit code after it. */
+static int drawRun(Recording& recording, const RunArguments& arguments, const RunEnd& end, int code) {
+  if (end.signal != 0 || end.readerGone || recording.rowCount == 0) return code;
+  std::string error;
+  std::string title = arguments.model == "-" ? "standard input" : std::filesystem::path(arguments.model).filename().string();
+  if (PlotRecording(recording, title, arguments.plot, error))
+    return code;
+  return say(error, code == ExitSuccess ? ExitBlockError : code);
+}
+
+/* Reads the model and checks where it writes before any block runs; false after saying why. */
+static bool prepareRun(const RunArguments& arguments, ModelPlan& model, Recording& recording) {
+  std::string error;
+  bool ready = ReadModelFile(arguments.model, model, error) &&
+               CheckOutputTargets(model, arguments.out, arguments.plot, error) &&
+               (arguments.plot.empty() || OpenRecording(recording, error));
+  if (!ready) say(error, ExitModelError);
+  return ready;
 }
 
 static int runCommand(const std::vector<std::string>& words, DeliverableShelf& shelf, bool countSteps) {
   RunArguments arguments;
   if (!readRunArguments(words, arguments)) return usageError("run takes MODEL.json [-o OUT.csv] [--plot FILE.png|FILE.svg]");
   ModelPlan model;
-  std::string error;
-  if (!ReadModelFile(arguments.model, model, error)) {
-    ReleaseModel(model);
-    std::fprintf(stderr, "trapeze: %s\n", error.c_str());
-    return ExitModelError;
-  }
-  if (arguments.out == "-") arguments.out.clear();
-  FILE* out = arguments.out.empty() ? stdout : std::fopen(arguments.out.c_str(), "w");
-  if (out == nullptr) {
-    ReleaseModel(model);
-    return usageError("cannot write " + arguments.out);
-  }
   Recording recording;
-  StepWatch watch = StepAllocationWatch();
-  RunOptions options{out, arguments.plot.empty() ? nullptr : &recording, isatty(STDERR_FILENO) == 1,
-                     countSteps ? &watch : nullptr};
-  /* relative data-file names in the parameters are relative to the model's folder */
-  int code = chdir(model.folder.c_str()) == 0 ? RunModel(model, shelf, options) : usageError("cannot enter " + model.folder);
-  if (out != stdout) std::fclose(out);
-  if (countSteps) ReportStepAllocations(watch);
-  if (!arguments.plot.empty() && !recording.rows.empty() &&
-      !PlotRecording(recording, arguments.model == "-" ? "standard input" : std::filesystem::path(arguments.model).filename().string(),
-                     arguments.plot, error)) {
-    std::fprintf(stderr, "trapeze: %s\n", error.c_str());
-    code = code == ExitSuccess ? ExitModelError : code;
+  CatchStopSignals();
+  int code = ExitModelError;
+  RunEnd end;
+  if (prepareRun(arguments, model, recording)) {
+    if (arguments.out == "-") SetConsoleStream(stderr); /* block texts stay out of the CSV */
+    StepWatch watch = StepAllocationWatch();
+    RunOptions options{arguments.out, arguments.plot.empty() ? nullptr : &recording, isatty(STDERR_FILENO) == 1,
+                       countSteps ? &watch : nullptr};
+    /* relative data-file names in the parameters are relative to the model's folder */
+    code = chdir(model.folder.c_str()) == 0 ? RunModel(model, shelf, options, end)
+                                            : say("cannot enter " + model.folder + ": " + std::strerror(errno), ExitModelError);
+    if (countSteps) ReportStepAllocations(watch);
+    if (!arguments.plot.empty()) code = drawRun(recording, arguments, end, code);
   }
+  RemoveRecording(recording);
   ReleaseModel(model);
+  if (end.signal == 0) end.signal = CaughtStopSignal();
+  if (end.signal != 0) say(arguments.model + ": stopped by " + std::string(signalName(end.signal)), 0);
+  if (end.signal != 0) EndBySignal(end.signal);
+  if (end.readerGone) EndBySignal(SIGPIPE); /* as the closed pipe would have ended it */
   return code;
+}
+
+/* Standard output written to the end; a reader gone ends the process as a closed pipe does. */
+static int finishStandardOutput(int code) {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return code;
+  if (errno == EPIPE) EndBySignal(SIGPIPE);
+  return say(std::string("standard output: cannot write: ") + std::strerror(errno), code == ExitSuccess ? ExitBlockError : code);
 }
 
 int main(int argc, char** argv) {
   std::vector<std::string> words(argv + 1, argv + argc);
   RegisterComputeFunction(); /* the MATLAB function the blocks and commands call */
+  IgnoreClosedPipes();
   DeliverableShelf shelf;
   size_t at = 0;
   bool countSteps = false;
   for (; at < words.size() && (words[at].rfind("--", 0) == 0 || words[at] == "-h"); ++at) {
-    if (isHelpOption(words[at])) return helpCommand({"help"});
+    if (isHelpOption(words[at])) return finishStandardOutput(helpCommand({"help"}));
     if (words[at] == "--version") {
       PrintVersion(stdout);
-      return finishPrinting();
+      return finishStandardOutput(ExitSuccess);
     }
     if (words[at] == "--count-step-allocations") {
       if (!CanCountStepAllocations()) return usageError("--count-step-allocations is not available in this build");
       countSteps = true;
       continue;
     }
-    if (at + 1 >= words.size()) return usageError(words[at] + " needs a value");
-    if (words[at] == "--path") shelf.folders.push_back(words[++at]);
-    else if (words[at] != "--fail-allocation" || !readAllocationFailure(words[++at], shelf))
-      return usageError("unknown option " + words[at]);
+    if (words[at] != "--path" && words[at] != "--fail-allocation") return usageError("unknown option " + words[at]);
+    if (at + 1 >= words.size() || words[at + 1].empty()) return usageError(words[at] + " needs a value");
+    const std::string& value = words[++at];
+    if (words[at - 1] == "--path") shelf.folders.push_back(std::filesystem::absolute(value).string());
+    else if (!readAllocationFailure(value, shelf))
+      return usageError("--fail-allocation takes NAME:N, N a count of allocations, not " + value);
   }
   if (std::string own = findOwnDeliverables(); !own.empty()) shelf.folders.push_back(own);
   words.erase(words.begin(), words.begin() + at);
@@ -145,5 +182,5 @@ int main(int argc, char** argv) {
   else if (words[0] == "call" && words.size() == 3) code = CallCommand(words[1], words[2], shelf);
   else code = usageError("unknown command or wrong arguments");
   UnloadDeliverables(shelf);
-  return code;
+  return finishStandardOutput(code);
 }

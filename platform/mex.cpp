@@ -1,5 +1,6 @@
-/* Trapeze platform stand-in: the MEX calls. Console output and command texts go to
- * standard output; an error ends the command by unwinding to the host. */
+/* Trapeze platform stand-in: the MEX calls. Console output and command texts go to the
+ * console stream, standard output unless the host chose another; an error ends the command
+ * by unwinding to the host. */
 #include <cstdarg>
 #include <cstdio>
 #include <map>
@@ -30,15 +31,21 @@ int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const ch
   return status;
 }
 
+static FILE* console = nullptr; /* standard output unless the host chose another */
+
+void SetConsoleStream(FILE* stream) { console = stream; }
+
+static FILE* consoleStream() { return console != nullptr ? console : stdout; }
+
 int mexEvalString(const char* command) {
-  std::printf("%s\n", command);
+  std::fprintf(consoleStream(), "%s\n", command);
   return 0;
 }
 
 int mexPrintf(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  int written = std::vprintf(format, arguments);
+  int written = std::vfprintf(consoleStream(), format, arguments);
   va_end(arguments);
   return written;
 }

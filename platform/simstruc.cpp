@@ -14,15 +14,22 @@ const mxArray* ssGetSFcnParam(SimStruct* S, int_T index) {
 /* More ports than this are refused, as a platform refuses what it cannot hold. */
 static const int_T MaxPortCount = 1 << 16;
 
+/* A refused count is noted for the host, which names it rather than the ports missing. */
+static bool isPortCount(SimStruct* S, int_T count, const char* kind) {
+  if (count >= 0 && count <= MaxPortCount) return true;
+  S->refusal = "declares " + std::to_string(count) + " " + kind + " ports, at most " + std::to_string(MaxPortCount);
+  return false;
+}
+
 bool ssSetNumInputPorts(SimStruct* S, int_T count) {
-  if (count < 0 || count > MaxPortCount) return false;
+  if (!isPortCount(S, count, "input")) return false;
   S->inputs.assign(count, InputPortData{});
   S->inputPortsDeclared = true;
   return true;
 }
 
 bool ssSetNumOutputPorts(SimStruct* S, int_T count) {
-  if (count < 0 || count > MaxPortCount) return false;
+  if (!isPortCount(S, count, "output")) return false;
   S->outputs.assign(count, OutputPortData{});
   S->outputPortsDeclared = true;
   return true;

@@ -1,6 +1,7 @@
 /* Trapeze platform stand-in, host side: what the trapeze host and the tests see of the
  * platform's inside. Blocks and commands never include this header. */
 #pragma once
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -47,12 +48,17 @@ struct SimStruct_tag {
   real_T time = 0.0;
   void* userData = nullptr;
   const char* errorStatus = nullptr;
+  std::string refusal; /* a declaration the platform refused, for the host's message */
 };
 
 /* Raised by mexErrMsgTxt; the host catches it at the call of a command. */
 struct MexError {
   std::string message;
 };
+
+/* Where mexPrintf and mexEvalString write: standard output unless the host says otherwise
+ * (standard error while a run's CSV goes to standard output). */
+void SetConsoleStream(FILE* stream);
 
 /* A MATLAB function that the stand-in provides natively to mexCallMATLAB. */
 using MatlabFunction = std::function<int(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[])>;

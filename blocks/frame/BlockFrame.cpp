@@ -59,7 +59,7 @@ FILE* OpenFileParameter(const mxArray* parameter, const Reporter& reporter) {
   if (mxGetNumberOfElements(parameter) == 0) return nullptr;
   char* name = ReadStringParameter(parameter, reporter, "Incorrect memory allocation in Initialisation");
   if (name == nullptr) return nullptr;
-  FILE* file = std::fopen(name, "r");
+  FILE* file = OpenDataFile(name);
   ReleaseMemory(name);
   if (file == nullptr) ReportError(reporter, "The file cannot be opened");
   return file;

@@ -50,7 +50,7 @@ static bool readPartition(LawsmithState& state, const char* name, const Reporter
     return false;
   }
   state.partitions[state.partitionCount++] = partition;
-  *partition = OpenedPartition(std::fopen(name, "r"));
+  *partition = OpenedPartition(OpenDataFile(name));
   if (partition->file == nullptr) {
     ReportError(reporter, "The file cannot be opened");
     return false;

@@ -112,7 +112,7 @@ struct Folder {
 void ExpectStoppedAtStart(const HostResult& result, const std::string& message, const std::string& what) {
   EXPECT_EQ(result.exitCode, 1) << what;
   EXPECT_EQ(result.err, message) << what;
-  EXPECT_EQ(ParseCsv(result.out).size(), 1u) << "only the header: " << what;
+  EXPECT_EQ(result.out, "") << "nothing written, not even the header: " << what;
 }
 
 TEST(Consumers, RunFromTheirProducersSignals) {

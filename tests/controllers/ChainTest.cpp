@@ -126,7 +126,7 @@ TEST(ChainFileList, SplitsOnSpacesOnlyWithinItsLimits) {
 }
 
 /* Expected outcome of a ChainSet or ChainVal run: the message and the csv lines written
- * (none when sizing fails, the header when the start fails, a row per finished step). */
+ * (none when sizing or the start fails, else the header and a row per finished step). */
 struct Outcome { std::string message; size_t csv; };
 
 void expectOutcome(const char* block, const HostResult& result, const Outcome& outcome, const std::string& label) {
@@ -155,22 +155,22 @@ TEST(ChainSet, ReportsEveryMessage) {
       {R"("error.txt rate.txt", 2, "-1", 1, 1, 6, 5, 101)", {"Parameter must be a string", 0}},
       {chainSetParameters("error.txt rate.txt", "missing.txt"), {"The file cannot be opened", 0}},
       {chainSetParameters("error.txt rate.txt", "mamdani.txt", "-1, 1, 1", "missing.txt"), {"The file cannot be opened", 0}},
-      {chainSetParameters("error.txt unreadable.txt"), {"The file cannot be read", 1}},
-      {chainSetParameters("error.txt rate.txt", "unreadable.txt"), {"The file cannot be read", 1}},
+      {chainSetParameters("error.txt unreadable.txt"), {"The file cannot be read", 0}},
+      {chainSetParameters("error.txt rate.txt", "unreadable.txt"), {"The file cannot be read", 0}},
       {chainSetParameters("error.txt rate.txt", "three.txt"),
-       {"The number of premises in the rule file is not coherent with the number of partition files", 1}},
+       {"The number of premises in the rule file is not coherent with the number of partition files", 0}},
       {chainSetParameters("error.txt rate.txt", "one.txt"),
-       {"The number of premises in the rule file is not coherent with the number of partition files", 1}},
-      {chainSetParameters("error.txt rate.txt", "mamdani.txt", "1, 1, 1"), {"Unknown conorm", 1}},
-      {chainSetParameters("error.txt rate.txt", "mamdani.txt", "-1, 0, 1"), {"Unknown norm", 1}},
-      {chainSetParameters("error.txt rate.txt", "mamdani.txt", "-1, 1, 4"), {"Unknown norm", 1}},
-      {chainSetParameters("error.txt rate.txt", "incoherent.txt"), {"Incoherence in rule 2 for the symbol steady", 1}},
+       {"The number of premises in the rule file is not coherent with the number of partition files", 0}},
+      {chainSetParameters("error.txt rate.txt", "mamdani.txt", "1, 1, 1"), {"Unknown conorm", 0}},
+      {chainSetParameters("error.txt rate.txt", "mamdani.txt", "-1, 0, 1"), {"Unknown norm", 0}},
+      {chainSetParameters("error.txt rate.txt", "mamdani.txt", "-1, 1, 4"), {"Unknown norm", 0}},
+      {chainSetParameters("error.txt rate.txt", "incoherent.txt"), {"Incoherence in rule 2 for the symbol steady", 0}},
       {chainSetParameters("error.txt rate.txt", "mamdani.txt", "-1, 1, 1", "fourshapes.txt"),
-       {"The number of symbols for the defuzzification file is not coherent with the inference result", 1}},
+       {"The number of symbols for the defuzzification file is not coherent with the inference result", 0}},
       {chainSetParameters("error.txt rate.txt", "mamdani.txt", "-1, 1, 1", "unknownshape.txt"),
-       {"One of the symbol in the defuzzification is not in the inference result", 1}},
+       {"One of the symbol in the defuzzification is not in the inference result", 0}},
       {chainSetParameters("error.txt rate.txt", "mamdani.txt", "-1, 1, 1", "valve.txt", "0, 0"),
-       {"Number of points should not be null with this defuzzification method", 1}},
+       {"Number of points should not be null with this defuzzification method", 0}},
       {chainSetParameters("error.txt rate.txt", "mamdani.txt", "-1, 1, 1", "valve.txt", "7, 101"),
        {"Unknown defuzzification method", 2}},
       {chainSetParameters("error.txt rate.txt", "mamdani.txt", "-1, 1, 1", "valve.txt", "5, 101"), {"", 4}},
@@ -223,7 +223,7 @@ TEST(ChainSet, ReportsEveryAllocationFailure) {
     HostResult result = RunHost({"--fail-allocation", "ChainSet:" + std::to_string(granted), "run", model});
     bool last = granted == messages.size();
     std::string message = last ? "" : "Incorrect memory allocation " + messages[granted];
-    expectOutcome("ChainSet", result, {message, last ? 4u : granted < 5 ? 0u : 1u}, std::to_string(granted));
+    expectOutcome("ChainSet", result, {message, last ? 4u : 0u}, std::to_string(granted));
     expectClean(result);
   }
 }
@@ -240,12 +240,12 @@ TEST(ChainVal, ReportsEveryMessage) {
       {R"("error.txt rate.txt", 2)", {"Parameter must be a string", 0}},
       {chainValParameters("error.txt rate.txt", "missing.txt"), {"The file cannot be opened", 0}},
       {chainValParameters("missing.txt rate.txt"), {"The file cannot be opened", 0}},
-      {chainValParameters("error.txt unreadable.txt"), {"The file cannot be read", 1}},
-      {chainValParameters("error.txt rate.txt", "unreadable.txt"), {"The file cannot be read", 1}},
+      {chainValParameters("error.txt unreadable.txt"), {"The file cannot be read", 0}},
+      {chainValParameters("error.txt rate.txt", "unreadable.txt"), {"The file cannot be read", 0}},
       {chainValParameters("error.txt rate.txt", "three.txt"),
-       {"The number of premises in the rule file is not coherent with the number of partition files", 1}},
-      {chainValParameters("error.txt rate.txt", "incoherent.txt"), {"Incoherence in rule 2 for the symbol steady", 1}},
-      {chainValParameters("error.txt rate.txt", "word.txt"), {"The file cannot be read", 1}},
+       {"The number of premises in the rule file is not coherent with the number of partition files", 0}},
+      {chainValParameters("error.txt rate.txt", "incoherent.txt"), {"Incoherence in rule 2 for the symbol steady", 0}},
+      {chainValParameters("error.txt rate.txt", "word.txt"), {"The file cannot be read", 0}},
       {chainValParameters(), {"", 4}},
   };
   for (const Row& row : rows) {
@@ -276,7 +276,7 @@ TEST(ChainVal, ReportsEveryAllocationFailure) {
     HostResult result = RunHost({"--fail-allocation", "ChainVal:" + std::to_string(granted), "run", model});
     bool last = granted == messages.size();
     std::string message = last ? "" : "Incorrect memory allocation " + messages[granted];
-    expectOutcome("ChainVal", result, {message, last ? 4u : granted < 4 ? 0u : 1u}, std::to_string(granted));
+    expectOutcome("ChainVal", result, {message, last ? 4u : 0u}, std::to_string(granted));
     expectClean(result);
   }
 }

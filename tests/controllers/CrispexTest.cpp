@@ -51,8 +51,8 @@ TEST(Crispex, DefuzzifiesTheGradesOfItsInput) {
 }
 
 TEST(Crispex, ReportsEveryMessageAtStartOrAtTheFirstStep) {
-  // csv: the lines written, none when sizing fails, the header when the start fails, one row
-  // more when the first step fails
+  // csv: the lines written, none when sizing or the start fails, the header and one row when
+  // the first step fails
   struct Row { std::string file; std::string parameters; std::string message; size_t csv; };
   const std::string longName(33, 'n');
   const Row rows[] = {
@@ -62,17 +62,17 @@ TEST(Crispex, ReportsEveryMessageAtStartOrAtTheFirstStep) {
       {"", R"("missing.txt", 0, 1)", "The file cannot be opened", 0},
       {"three\n", R"("d.txt", 0, 1)", "The file cannot be read", 0},
       {"2\nlow 0 0 2 4\nhigh 6 8 10 10\n", R"("d.txt", 0, 1)",
-       "The number of symbols for the defuzzification file is not coherent with the inference result", 1},
-      {"3\nlow 0 0 2 4\nmedium 2 4 6 8\n", R"("d.txt", 0, 1)", "The file cannot be read", 1},
+       "The number of symbols for the defuzzification file is not coherent with the inference result", 0},
+      {"3\nlow 0 0 2 4\nmedium 2 4 6 8\n", R"("d.txt", 0, 1)", "The file cannot be read", 0},
       {"3\nlow 0 0 2 4\nmedium 2 4 6 8\n" + longName + " 6 8 10 10\n", R"("d.txt", 0, 1)",
-       "Linguistic terms are limited to_X caracters", 1},
+       "Linguistic terms are limited to_X caracters", 0},
       {"3\nlow 0 0 2 4\nmedium 2 4 6 8\nHigh 6 8 10 10\n", R"("d.txt", 0, 1)",
-       "One of the symbol in the defuzzification is not in the inference result", 1},
+       "One of the symbol in the defuzzification is not in the inference result", 0},
       {"3\nlow 0 0 2 4\nlow 2 4 6 8\nhigh 6 8 10 10\n", R"("d.txt", 0, 1)",
-       "One of the symbol in the defuzzification is given more than once", 1},
-      {Level, R"("d.txt", 4, 0)", "Number of points should not be null with this defuzzification method", 1},
-      {Level, R"("d.txt", 5, 0.5)", "Number of points should not be below 1 with this defuzzification method", 1},
-      {Level, R"("d.txt", 5, 1e300)", "Number of points too large for the range of the defuzzification terms", 1},
+       "One of the symbol in the defuzzification is given more than once", 0},
+      {Level, R"("d.txt", 4, 0)", "Number of points should not be null with this defuzzification method", 0},
+      {Level, R"("d.txt", 5, 0.5)", "Number of points should not be below 1 with this defuzzification method", 0},
+      {Level, R"("d.txt", 5, 1e300)", "Number of points too large for the range of the defuzzification terms", 0},
       {Level, R"("d.txt", 7, 1)", "Unknown defuzzification method", 2},
       {Level, R"("d.txt", -1, 1)", "Unknown defuzzification method", 2},
   };
@@ -140,7 +140,7 @@ TEST(Crispex, ReportsEveryAllocationFailure) {
     HostResult result = RunHost({"--fail-allocation", "Crispex:" + std::to_string(granted), "run", model});
     EXPECT_EQ(result.err, messages[granted]) << granted;
     EXPECT_EQ(result.exitCode, granted < 4 ? 1 : 0) << granted;
-    EXPECT_EQ(ParseCsv(result.out).size(), granted < 2 ? 0u : granted < 4 ? 1u : 4u) << "no step runs after a failed start";
+    EXPECT_EQ(ParseCsv(result.out).size(), granted < 4 ? 0u : 4u) << "no step runs after a failed start";
   }
 }
 
@@ -160,7 +160,8 @@ TEST(Crispex, SizesAsItsOwnRootLeavingNothingBehind) {
   EXPECT_EQ(empty.exitCode, 0) << "an empty file name gives no Project and no message";
   EXPECT_NE(empty.out.find(R"("outputs":null)"), std::string::npos) << empty.out;
   HostResult count = RunHost({"sizes", "Crispex", "[\"" + level + "\", 5]"});
-  EXPECT_EQ(count.exitCode, 0) << "a wrong parameter count is the platform's to report";
+  EXPECT_EQ(count.exitCode, 2) << "a wrong parameter count is the platform's to report";
+  EXPECT_EQ(count.err, "trapeze: Crispex takes 3 parameter(s), 2 given\n");
   EXPECT_NE(count.out.find(R"("inputs":null)"), std::string::npos) << count.out;
 }
 

@@ -83,7 +83,7 @@ TEST(Gradex, ReportsEveryAllocationFailure) {
     HostResult result = RunHost({"--fail-allocation", "Gradex:" + std::to_string(granted), "run", model});
     EXPECT_EQ(result.exitCode, 1) << granted;
     EXPECT_EQ(result.err, messages[granted]);
-    EXPECT_EQ(ParseCsv(result.out).size(), granted < 2 ? 0u : 1u) << "no step runs after a failed start";
+    EXPECT_EQ(ParseCsv(result.out).size(), 0u) << "no step runs after a failed start";
   }
 }
 
@@ -94,7 +94,8 @@ TEST(Gradex, RefusesAParameterOfTheWrongClassOrCount) {
   EXPECT_EQ(number.exitCode, 1);
   EXPECT_EQ(number.err, "[Gradex] : Parameter must be a string\n");
   HostResult count = RunHost({"sizes", "Gradex", R"(["a", "b"])"});
-  EXPECT_EQ(count.exitCode, 0) << "the block itself reports nothing";
+  EXPECT_EQ(count.exitCode, 2) << "the block itself reports nothing, the platform does";
+  EXPECT_EQ(count.err, "trapeze: Gradex takes 1 parameter(s), 2 given\n");
   EXPECT_NE(count.out.find(R"("inputs":null)"), std::string::npos) << count.out;
 }
 

@@ -85,7 +85,7 @@ TEST(Blendor, RefusesParametersThatAreNotNumbers) {
     EXPECT_NE(sized.out.find(R"("inputs":null)"), std::string::npos) << sized.out;
   }
   HostResult count = RunHost({"sizes", "Blendor", "[2]"});
-  EXPECT_EQ(count.exitCode, 0) << "another parameter count is the platform's to report";
+  EXPECT_EQ(count.exitCode, 2) << "another parameter count is the platform's to report";
   EXPECT_NE(count.out.find(R"("inputs":null)"), std::string::npos) << count.out;
 }
 

@@ -141,12 +141,12 @@ void BeginAssignment(AssignmentText& assignment) {
   assignment.length = 3;
 }
 
-bool AppendAssignmentValue(AssignmentText& assignment, double value, bool last) {
+AssignmentFit AppendAssignmentValue(AssignmentText& assignment, double value, bool last) {
   char number[NumberTextCapacity];
   int written = std::snprintf(number, sizeof number, last ? "%f]" : "%f ", value);
-  if (written < 0 || size_t(written) >= sizeof number) return false;
-  if (assignment.length + size_t(written) >= AssignmentCapacity) return false;
+  if (written < 0 || size_t(written) >= sizeof number) return AssignmentFit::NumberTooLong;
+  if (assignment.length + size_t(written) >= AssignmentCapacity) return AssignmentFit::TextFull;
   std::memcpy(assignment.text + assignment.length, number, size_t(written) + 1);
   assignment.length += size_t(written);
-  return true;
+  return AssignmentFit::Appended;
 }

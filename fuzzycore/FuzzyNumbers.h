@@ -76,6 +76,12 @@ struct AssignmentText {
 /* Starts the text as "u=[". */
 void BeginAssignment(AssignmentText& assignment);
 
-/* Appends one value as "%f " ("%f]" for the last); false, the text unchanged, when the value
- * does not fit its number buffer or the text. */
-bool AppendAssignmentValue(AssignmentText& assignment, double value, bool last);
+/* What appending a value came to; the text is unchanged unless it was appended. */
+enum class AssignmentFit {
+  Appended,
+  NumberTooLong, /* the formatted value does not fit its NumberTextCapacity bytes */
+  TextFull,      /* the value does not fit the rest of the AssignmentCapacity bytes */
+};
+
+/* Appends one value as "%f " ("%f]" for the last). */
+AssignmentFit AppendAssignmentValue(AssignmentText& assignment, double value, bool last);

@@ -1,199 +1,146 @@
 /* Trapeze platform stand-in: the MATLAB function ComputeFunction, provided natively.
- * ComputeFunction(assignment, text) runs the assignment u=[...], then evaluates the text
- * with muParser: u(k) from 1, arithmetic, min max sum prod mean over u or over listed
- * values, the elementary functions, and a bare function name f meaning f(u). Whatever it
- * cannot evaluate gives a nonzero status and no result, and nothing is printed. */
-#include <muParser.h>
-
+ * ComputeFunction(assignment, text) reads the assignment u=[...], then evaluates the text as
+ * an expression of the MATLAB subset of Expression.h (a bare function name f meaning f(u)).
+ * Each text is compiled once and kept, so that a call only reads the numbers and runs the
+ * program, allocating nothing but its result. A refusal or a failed evaluation prints
+ * "trapeze: ComputeFunction: "TEXT": column N: WHY" on standard error and gives a nonzero
+ * status and no result. */
 #include <cctype>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <string>
-#include <vector>
+#include <unordered_map>
 
+#include "Expression.h"
 #include "standin.h"
 
 namespace {
 
-using Values = std::vector<double>;
+constexpr size_t AssignedCapacity = 4096;    /* elements of u */
+constexpr size_t CompiledTextCapacity = 256; /* texts kept compiled; one more starts the store afresh */
 
-/* Functions that fold all of u into one value when u is their whole argument. */
-const char* const FoldingFunctions[] = {"min", "max", "sum", "prod", "mean"};
+struct CompiledText {
+  bool compiled;
+  Program program;
+  ExpressionFault fault; /* why the text was refused */
+};
 
-bool isFolding(const std::string& name) {
-  for (const char* folding : FoldingFunctions)
-    if (name == folding) return true;
+struct ComputeState {
+  std::unordered_map<std::string, CompiledText> texts;
+  long compilations;
+  double u[AssignedCapacity];
+  ExpressionWorkspace workspace;
+};
+
+ComputeState& computeState() {
+  static ComputeState state{};
+  return state;
+}
+
+void report(const char* text, int column, const char* why) {
+  if (column > 0) std::fprintf(stderr, "trapeze: ComputeFunction: \"%s\": column %d: %s\n", text, column, why);
+  else std::fprintf(stderr, "trapeze: ComputeFunction: \"%s\": %s\n", text, why);
+}
+
+const char* skipBlanks(const char* p) {
+  while (*p == ' ' || *p == '\t') ++p;
+  return p;
+}
+
+/* Reads one number at `p` (before `end`): a signed decimal, Inf or NaN, as the blocks write
+ * them with %f; where it ends, or nullptr. */
+const char* readNumber(const char* p, const char* end, double& value) {
+  bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  if (std::strncmp(p, "Inf", 3) == 0 || std::strncmp(p, "inf", 3) == 0 || std::strncmp(p, "NaN", 3) == 0 ||
+      std::strncmp(p, "nan", 3) == 0) {
+    value = p[0] == 'I' || p[0] == 'i' ? HUGE_VAL : NAN;
+    value = negative ? -value : value;
+    return p + 3;
+  }
+  if (!std::isdigit(static_cast<unsigned char>(*p)) && *p != '.') return nullptr;
+  auto [last, error] = std::from_chars(p, end, value, std::chars_format::general);
+  if (error == std::errc::result_out_of_range) value = std::strtod(p, nullptr); /* Inf, or 0 below the range */
+  else if (error != std::errc()) return nullptr;
+  value = negative ? -value : value;
+  return last;
+}
+
+/* Reads "u=[v1 v2 ...]" (blanks or commas between the values, an optional ';') into `u`;
+ * nullptr, or the reason it cannot be read. */
+const char* readAssignment(const std::string& text, double* u, size_t& count) {
+  const char* p = skipBlanks(text.c_str());
+  const char* end = text.c_str() + text.size();
+  for (char expected : {'u', '=', '['}) {
+    if (*p != expected) return "the assignment is not u=[numbers]";
+    p = skipBlanks(p + 1);
+  }
+  for (count = 0;;) {
+    while (*p == ' ' || *p == '\t' || *p == ',') ++p;
+    if (*p == ']') break;
+    if (count == AssignedCapacity) return "the assignment gives u more elements than the evaluator holds";
+    p = readNumber(p, end, u[count]);
+    if (p == nullptr || (*p != ' ' && *p != '\t' && *p != ',' && *p != ']')) return "the assignment is not u=[numbers]";
+    ++count;
+  }
+  p = skipBlanks(p + 1);
+  if (*p == ';') p = skipBlanks(p + 1);
+  if (*p != '\0') return "the assignment is not u=[numbers]";
+  return count == 0 ? "the assignment gives u no element" : nullptr;
+}
+
+/* The text compiled, from the store or now. */
+const CompiledText& compiledText(ComputeState& state, const std::string& text) {
+  auto found = state.texts.find(text);
+  if (found != state.texts.end()) return found->second;
+  if (state.texts.size() >= CompiledTextCapacity) state.texts.clear();
+  CompiledText& entry = state.texts[text];
+  entry.compiled = CompileExpression(text.c_str(), entry.program, entry.fault);
+  ++state.compilations;
+  return entry;
+}
+
+/* Evaluates `text` over the assignment into `value`; false after reporting. */
+bool evaluate(ComputeState& state, const mxArray* assignment, const mxArray* text, ExpressionValue& value) {
+  size_t count = 0;
+  if (const char* why = readAssignment(assignment->text, state.u, count)) {
+    report(assignment->text.c_str(), 0, why);
+    return false;
+  }
+  const CompiledText& compiled = compiledText(state, text->text);
+  ExpressionFault fault = compiled.fault;
+  if (compiled.compiled && RunProgram(compiled.program, state.u, count, state.workspace, value, fault)) return true;
+  report(text->text.c_str(), fault.column, fault.text);
   return false;
 }
 
-bool isNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
-bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
-
-/* True when the whole text is one MATLAB name. */
-bool isName(const std::string& text) {
-  if (text.empty() || !isNameStart(text[0])) return false;
-  for (char c : text)
-    if (!isNameChar(c)) return false;
-  return true;
-}
-
-std::string trimmed(const std::string& text) {
-  size_t first = text.find_first_not_of(" \t\n\r");
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(" \t\n\r") - first + 1);
-}
-
-/* Reads "u=[v1 v2 ...]" (blanks or commas between the values, an optional ';'). */
-bool readAssignment(const std::string& text, Values& u) {
-  std::string rest = trimmed(text);
-  if (!rest.empty() && rest.back() == ';') rest = trimmed(rest.substr(0, rest.size() - 1));
-  size_t open = rest.find('[');
-  if (open == std::string::npos || trimmed(rest.substr(0, open)) != "u=" || rest.back() != ']') return false;
-  const char* at = rest.c_str() + open + 1;
-  const char* last = rest.c_str() + rest.size() - 1; /* the closing bracket */
-  for (;;) {
-    while (*at == ' ' || *at == ',') ++at;
-    if (at == last) return true;
-    char* end = nullptr;
-    double value = std::strtod(at, &end);
-    if (end == at) return false;
-    u.push_back(value);
-    at = end;
-  }
-}
-
-double elementOf(void* data, double k) {
-  const Values& u = *static_cast<const Values*>(data);
-  if (k != std::floor(k) || k < 1 || k > double(u.size()))
-    throw mu::ParserError("Index exceeds the number of elements of u");
-  return u[size_t(k) - 1];
-}
-
-double product(const double* values, int count) {
-  double result = 1.0;
-  for (int i = 0; i < count; ++i) result *= values[i];
-  return result;
-}
-
-double mean(const double* values, int count) {
-  double sum = 0.0;
-  for (int i = 0; i < count; ++i) sum += values[i];
-  return sum / count;
-}
-
-double fix(double x) { return std::trunc(x); }
-double roundHalfAway(double x) { return std::round(x); }
-double floorOf(double x) { return std::floor(x); }
-double ceilOf(double x) { return std::ceil(x); }
-double modulo(double a, double b) { return b == 0.0 ? a : a - std::floor(a / b) * b; }
-
-/* A parser that knows u(k) and the MATLAB names muParser lacks. */
-void prepareParser(mu::Parser& parser, Values& u) {
-  parser.DefineFunUserData("u", elementOf, &u, false);
-  parser.DefineFun("prod", product);
-  parser.DefineFun("mean", mean);
-  parser.DefineFun("fix", fix);
-  parser.DefineFun("round", roundHalfAway);
-  parser.DefineFun("floor", floorOf);
-  parser.DefineFun("ceil", ceilOf);
-  parser.DefineFun("mod", modulo);
-  parser.DefineConst("pi", M_PI);
-  for (const char* name : {"inf", "Inf"}) parser.DefineConst(name, INFINITY);
-  for (const char* name : {"nan", "NaN"}) parser.DefineConst(name, NAN);
-}
-
-/* MATLAB's element-wise operators are the plain ones on scalars. */
-std::string withPlainOperators(const std::string& text) {
-  std::string plain;
-  for (size_t i = 0; i < text.size(); ++i) {
-    bool elementWise = text[i] == '.' && i + 1 < text.size() &&
-                       (text[i + 1] == '*' || text[i + 1] == '/' || text[i + 1] == '^');
-    if (!elementWise) plain += text[i];
-  }
-  return plain;
-}
-
-std::string listOfElements(size_t count) {
-  std::string list;
-  for (size_t k = 1; k <= count; ++k) list += (k > 1 ? ",u(" : "u(") + std::to_string(k) + ")";
-  return list;
-}
-
-/* The name that ends just before the opening parenthesis that ends `text`, if any. */
-std::string calledName(const std::string& text) {
-  size_t open = text.find_last_not_of(' ');
-  if (open == std::string::npos || text[open] != '(') return "";
-  size_t start = open;
-  while (start > 0 && isNameChar(text[start - 1])) --start;
-  return text.substr(start, open - start);
-}
-
-/* Writes u as the list u(1),...,u(n) where it is the whole argument of a folding function,
- * as u(1) elsewhere when u has one element; any other bare u is left to fail. */
-std::string withVectorExpanded(const std::string& text, size_t count) {
-  std::string out;
-  for (size_t i = 0; i < text.size();) {
-    size_t end = i;
-    bool startsName = isNameStart(text[i]) && (i == 0 || !isNameChar(text[i - 1]));
-    while (startsName && end < text.size() && isNameChar(text[end])) ++end;
-    size_t next = text.find_first_not_of(' ', end);
-    char following = next == std::string::npos ? '\0' : text[next];
-    if (end == i + 1 && text[i] == 'u' && following != '(') {
-      bool folded = following == ')' && isFolding(calledName(out));
-      out += folded ? listOfElements(count) : count == 1 ? "u(1)" : "u";
-    } else {
-      out.append(text, i, end > i ? end - i : 1);
-    }
-    i = end > i ? end : i + 1;
-  }
-  return out;
-}
-
-/* Evaluates an expression to exactly one value; throws mu::ParserError otherwise. */
-double evaluateOne(mu::Parser& parser, const std::string& expression, size_t count) {
-  parser.SetExpr(withVectorExpanded(withPlainOperators(expression), count));
-  int results = 0;
-  double* values = parser.Eval(results);
-  if (results != 1) throw mu::ParserError("The expression must give one value");
-  return values[0];
-}
-
-/* The value of the text: u itself, f(u) for a bare function name f (one value per element
- * for an element-wise function), or the value of an expression or a constant. */
-Values evaluateText(const std::string& text, Values& u) {
-  mu::Parser parser;
-  prepareParser(parser, u);
-  std::string name = trimmed(text);
-  if (name == "u") return u;
-  bool constant = parser.GetConst().count(name) > 0;
-  if (!isName(name) || constant || isFolding(name))
-    return Values{evaluateOne(parser, isFolding(name) ? name + "(u)" : text, u.size())};
-  Values results;
-  for (size_t k = 1; k <= u.size(); ++k)
-    results.push_back(evaluateOne(parser, name + "(u(" + std::to_string(k) + "))", u.size()));
-  return results;
-}
-
-/* ComputeFunction(assignment, text): one result, a 1xN double row; 1 on any failure. */
+/* ComputeFunction(assignment, text): one result, a double array; 1 on any failure. */
 int ComputeFunction(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
   if (nlhs > 0) plhs[0] = nullptr;
-  if (nlhs > 1 || nrhs != 2 || !mxIsChar(prhs[0]) || !mxIsChar(prhs[1])) return 1;
-  Values u, results;
-  try {
-    if (!readAssignment(prhs[0]->text, u)) return 1;
-    results = evaluateText(prhs[1]->text, u);
-  } catch (const mu::ParserError&) {
-    return 1;
-  } catch (const std::exception&) { /* memory ran short: a failed call too */
+  if (nlhs > 1 || nrhs != 2 || !mxIsChar(prhs[0]) || !mxIsChar(prhs[1])) {
+    std::fprintf(stderr, "trapeze: ComputeFunction: takes an assignment text and an expression text, gives one result\n");
     return 1;
   }
-  if (results.empty()) return 1;
+  ExpressionValue value{};
+  try {
+    if (!evaluate(computeState(), prhs[0], prhs[1], value)) return 1;
+  } catch (const std::exception&) { /* memory ran short while compiling: a failed call too */
+    report(prhs[1]->text.c_str(), 0, "no memory is left to compile the text");
+    return 1;
+  }
   if (nlhs == 0) return 0;
-  plhs[0] = mxCreateDoubleMatrix(1, results.size(), mxREAL);
-  for (size_t i = 0; i < results.size(); ++i) mxGetPr(plhs[0])[i] = results[i];
+  plhs[0] = mxCreateDoubleMatrix(value.rows, value.columns, mxREAL);
+  if (value.rows * value.columns > 0)
+    std::memcpy(mxGetPr(plhs[0]), value.elements, value.rows * value.columns * sizeof(double));
   return 0;
 }
 
 } // namespace
 
 void RegisterComputeFunction() { RegisterMatlabFunction("ComputeFunction", ComputeFunction); }
+
+long ComputeFunctionCompilations() { return computeState().compilations; }

@@ -64,8 +64,12 @@ void SetConsoleStream(FILE* stream);
 using MatlabFunction = std::function<int(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[])>;
 void RegisterMatlabFunction(const std::string& name, MatlabFunction function);
 
-/* Registers the stand-in's native ComputeFunction (muParser); the host calls it at start. */
+/* Registers the stand-in's native ComputeFunction (a MATLAB subset, compiled once per text);
+ * the host calls it at start. */
 void RegisterComputeFunction();
+
+/* How many texts ComputeFunction has compiled since the process started. */
+long ComputeFunctionCompilations();
 
 /* Allocates the work vectors that sizing declared; called once before mdlStart. */
 void AllocateWorkVectors(SimStruct* S);

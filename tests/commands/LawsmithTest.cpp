@@ -90,7 +90,8 @@ TEST(Lawsmith, AComputeFunctionErrorLeavesTheRuleFileUntouched) {
   TempDir dir;
   std::string rules = dir.write("rules.txt", "1\nkept 7\n");
   HostResult result = call("Lawsmith", {dir.write("two.txt", TwoTerms), rules, "nosuchfunction(u)"});
-  expectRaised(result, "[Lawsmith] : ComputeFunction failed for u=[0.500000]\n");
+  expectRaised(result, "trapeze: ComputeFunction: \"nosuchfunction(u)\": column 1: `nosuchfunction` is not a function, "
+                       "constant or variable of the subset\n[Lawsmith] : ComputeFunction failed for u=[0.500000]\n");
   EXPECT_EQ(readFile(rules), "1\nkept 7\n");
   EXPECT_FALSE(std::filesystem::exists(rules + ".partial"));
 }

@@ -277,21 +277,43 @@ TEST(Blendex, ReportsAFailedCopyOfItsOperatorText) {
 }
 
 TEST(Blendex, ReportsAnOperatorThatComputeFunctionCannotEvaluate) {
-  for (const char* text : {"min(u", "frobnicate(u)", "u(3)"}) {
+  struct Case { const char* text; const char* why; };
+  const Case cases[] = {
+      {"min(u", "column 6: the text ends where `,` or `)` should follow"},
+      {"frobnicate(u)", "column 1: `frobnicate` is not a function, constant or variable of the subset"},
+      {"u(3)", "column 1: the index 3 exceeds the 2 elements of u"},
+      {"2^3^-2^2", "column 7: `^` after a power with a signed exponent (a^-b^c): MATLAB and Octave order it differently, "
+                   "write the parentheses"},
+  };
+  for (const Case& c : cases) {
     TempDir dir;
     HostResult result = RunModel(dir, std::string(R"({"steps": 3, "blocks": [{"name": "x", "constant": 0.5},
-        {"name": "o", "sfunction": "Blendex", "parameters": [2, ")") + text + R"("]}],
+        {"name": "o", "sfunction": "Blendex", "parameters": [2, ")") + c.text + R"("]}],
       "lines": [["x", "o:1"], ["x", "o:2"]], "record": ["o"]})");
-    EXPECT_EQ(result.exitCode, 1) << text;
-    EXPECT_EQ(result.err, std::string("[Blendex] : ComputeFunction failed for the operator \"") + text + "\"\n");
+    EXPECT_EQ(result.exitCode, 1) << c.text;
+    EXPECT_EQ(result.err, std::string("trapeze: ComputeFunction: \"") + c.text + "\": " + c.why + "\n" +
+                              "[Blendex] : ComputeFunction failed for the operator \"" + c.text + "\"\n");
     EXPECT_LE(outputRows(result).size(), 1u) << "the run ends after the first step";
   }
 }
 
-TEST(Blendex, ReportsInputsThatDoNotFitTheAssignmentText) {
-  const char* const message = "[Blendex] : The inputs do not fit the 999 characters of the assignment text\n";
-  struct Case { int count; const char* value; };
-  const Case cases[] = {{2, "1e100"}, {111, "0.5"}, {200, "0.5"}};
+TEST(Blendex, ReportsAnEmptyResultAsNoNumber) {
+  TempDir dir;
+  HostResult result = RunModel(dir, R"~({"steps": 2, "blocks": [{"name": "x", "constant": 0.5},
+      {"name": "o", "sfunction": "Blendex", "parameters": [2, "u(u > 1)"]}],
+    "lines": [["x", "o:1"], ["x", "o:2"]], "record": ["o"]})~");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "[Blendex] : ComputeFunction did not return a number for the operator \"u(u > 1)\"\n");
+}
+
+TEST(Blendex, ReportsTheLimitAnInputDoesNotFit) {
+  const char* const textFull = "[Blendex] : The inputs do not fit the 999 characters of the assignment text\n";
+  struct Case { int count; const char* value; const char* message; };
+  const Case cases[] = {
+      {2, "1e100", "[Blendex] : Input 1 does not fit the 99 characters of one formatted number\n"},
+      {111, "0.5", textFull},
+      {200, "0.5", textFull},
+  };
   for (const Case& c : cases) {
     std::string lines;
     for (int k = 1; k <= c.count; ++k) lines += std::string(k > 1 ? ", " : "") + "[\"x\", \"o:" + std::to_string(k) + "\"]";
@@ -299,7 +321,7 @@ TEST(Blendex, ReportsInputsThatDoNotFitTheAssignmentText) {
                                       sfunction("o", "Blendex", "[" + std::to_string(c.count) + R"~(, "min(u)"])~"),
                                   lines, "\"o\"", 2);
     EXPECT_EQ(result.exitCode, 1) << c.count;
-    EXPECT_EQ(result.err, message) << c.count << " of " << c.value;
+    EXPECT_EQ(result.err, c.message) << c.count << " of " << c.value;
   }
 }
 

@@ -222,7 +222,7 @@ TEST(AppendAssignmentValue, WritesSixDecimalsSeparatedByBlanks) {
     AssignmentText assignment;
     BeginAssignment(assignment);
     for (size_t k = 0; k < row.values.size(); ++k)
-      ASSERT_TRUE(AppendAssignmentValue(assignment, row.values[k], k + 1 == row.values.size()));
+      ASSERT_EQ(AppendAssignmentValue(assignment, row.values[k], k + 1 == row.values.size()), AssignmentFit::Appended);
     EXPECT_STREQ(assignment.text, row.text);
     EXPECT_EQ(assignment.length, std::string(row.text).size());
   }
@@ -232,17 +232,19 @@ TEST(AppendAssignmentValue, RefusesWhatDoesNotFitAndKeepsTheText) {
   AssignmentText assignment;
   BeginAssignment(assignment);
   /* 2^300 has 91 digits: with ".000000 " 99 characters and the zero fill the 100 bytes */
-  EXPECT_FALSE(AppendAssignmentValue(assignment, std::ldexp(1.0, 303), false)) << "92 digits";
+  EXPECT_EQ(AppendAssignmentValue(assignment, std::ldexp(1.0, 303), false), AssignmentFit::NumberTooLong) << "92 digits";
   EXPECT_STREQ(assignment.text, "u=[");
-  EXPECT_TRUE(AppendAssignmentValue(assignment, std::ldexp(1.0, 300), false));
+  EXPECT_EQ(AppendAssignmentValue(assignment, std::ldexp(1.0, 300), false), AssignmentFit::Appended);
   EXPECT_EQ(assignment.length, 3u + 99u);
   /* grades take 9 characters each */
   BeginAssignment(assignment);
   int appended = 0;
-  while (AppendAssignmentValue(assignment, 0.5, false)) ++appended;
+  while (AppendAssignmentValue(assignment, 0.5, false) == AssignmentFit::Appended) ++appended;
   EXPECT_EQ(appended, 110) << "3 + 110 * 9 = 993 characters; one more would need 1002 bytes";
   std::string before = assignment.text;
-  EXPECT_FALSE(AppendAssignmentValue(assignment, 0.5, true));
+  EXPECT_EQ(AppendAssignmentValue(assignment, 0.5, true), AssignmentFit::TextFull);
+  EXPECT_EQ(AppendAssignmentValue(assignment, -std::ldexp(1.0, 300), true), AssignmentFit::NumberTooLong)
+      << "the number buffer is hit first, whatever room the text has left";
   EXPECT_EQ(assignment.text, before);
   EXPECT_EQ(assignment.length, before.size());
 }

@@ -11,7 +11,7 @@ end
 
 function check_value(assignment, text, expected)
   got = ComputeFunction(assignment, text);
-  check(isequal(size(got), size(expected)) && all(abs(got - expected) < 1e-12), ...
+  check(isa(got, 'double') && isreal(got) && isequal(size(got), size(expected)) && all(abs(got - expected) < 1e-12), ...
         sprintf('%s with %s gives %s, not %s', text, assignment, mat2str(got), mat2str(expected)));
 end
 
@@ -36,6 +36,13 @@ check_value('u=[0.250000 1.000000]', ' max ', 1);
 check_value('u=[0.250000 1.000000]', 'sqrt', [0.5 1]);
 check_value('u=[0.250000 1.000000]', 'u', [0.25 1]);
 check_value('u=[-0.250000 0.000000]', 'u(1) - u(2)', -0.25);
+% a logical result is made double; a complex one, or one of another class, is an error
+check_value('u=[0.200000 0.700000]', 'u(1) > 0.1 & u(2) < 0.8', 1);
+check_value('u=[0.200000 0.700000]', '[u(1) > 0.5, true]', [0 1]);
+check_value('u=[0.200000 0.700000]', 'pi', pi);
+check_fails('u=[0.200000 0.700000]', 'sqrt(u(1) - 1)');
+check_fails('u=[0.200000 0.700000]', 'int8(u(1))');
+check_fails('u=[0.200000 0.700000]', "'a'");
 check_fails('u=[0.200000 0.700000]', 'min(u');
 check_fails('u=[0.200000 0.700000]', 'frobnicate(u)');
 check_fails('u=[0.200000 0.700000]', 'u(3)');

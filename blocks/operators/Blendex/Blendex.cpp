@@ -45,13 +45,19 @@ static void mdlStart(SimStruct* S) {
   ssGetPWork(S)[0] = ReadStringParameter(text, reporter, "Incorrect memory allocation in Initialisation");
 }
 
-/* Writes the inputs as u=[...]; false after reporting inputs that do not fit the text. */
+/* Writes the inputs as u=[...]; false after reporting the limit an input does not fit. */
 static bool writeAssignment(SimStruct* S, AssignmentText& assignment) {
   int count = ssGetNumInputPorts(S);
   BeginAssignment(assignment);
   for (int port = 0; port < count; ++port) {
-    if (AppendAssignmentValue(assignment, *ssGetInputPortRealSignalPtrs(S, port)[0], port + 1 == count)) continue;
-    ReportError(BlockReporter(S, BlockName), "The inputs do not fit the 999 characters of the assignment text");
+    AssignmentFit fit = AppendAssignmentValue(assignment, *ssGetInputPortRealSignalPtrs(S, port)[0], port + 1 == count);
+    if (fit == AssignmentFit::Appended) continue;
+    Reporter reporter = BlockReporter(S, BlockName);
+    if (fit == AssignmentFit::NumberTooLong)
+      ReportFormatted(reporter, "Input %d does not fit the %zu characters of one formatted number", port + 1,
+                      NumberTextCapacity - 1);
+    else
+      ReportFormatted(reporter, "The inputs do not fit the %zu characters of the assignment text", AssignmentCapacity - 1);
     return false;
   }
   return true;

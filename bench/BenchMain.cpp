@@ -34,7 +34,8 @@ class TableReporter : public benchmark::ConsoleReporter {
 
 void printTable(const std::vector<BenchCase>& cases, const TableReporter& reporter) {
   std::printf("\n# case fuzzylite_ns trapeze_ns fuzzylite/trapeze (floor line: trapeze_ns floor_ns trapeze/floor;"
-              " host-step lines: chainset_ns chain_ns chainset/chain)\n");
+              " host-step lines: chainset_ns chain_ns chainset/chain; the operator line: blendex_ns blendor_ns"
+              " blendex/blendor)\n");
   for (const BenchCase& c : cases) {
     auto first = reporter.nanoseconds.find(c.first), second = reporter.nanoseconds.find(c.second);
     if (first == reporter.nanoseconds.end() || second == reporter.nanoseconds.end()) {

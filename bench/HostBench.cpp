@@ -1,6 +1,7 @@
 /* Trapeze benchmarks: whole steps through the host's own simulation code (linked in): the
- * three-block chain Gradex, EntailSet, Crispex against ChainSet for the same controller.
- * Each iteration is a run of many steps, recording the controller's output. */
+ * three-block chain Gradex, EntailSet, Crispex against ChainSet for the same controller, and
+ * Blendex with a 5-input operator text against Blendor folding a norm over 5 inputs.
+ * Each iteration is a run of many steps, recording the block's output. */
 #include <benchmark/benchmark.h>
 
 #include "BenchCases.h"
@@ -47,11 +48,8 @@ std::string hostModel(const BenchFolder& folder, const ControllerPlan& plan, boo
          lines + "], \"record\": [" + record + "]}";
 }
 
-void measureHost(benchmark::State& state, bool chain) {
-  ControllerPlan plan = GridController(2, 5, 5);
-  BenchFolder folder;
-  WriteControllerFiles(folder, plan);
-  std::string path = folder.write("model.json", hostModel(folder, plan, chain));
+/* Runs the model at `path` once per iteration; HostSteps steps each. */
+void runModel(benchmark::State& state, const std::string& path) {
   ModelPlan model;
   std::string error;
   if (!ReadModelFile(path, model, error)) {
@@ -72,6 +70,38 @@ void measureHost(benchmark::State& state, bool chain) {
   state.counters["steps"] = double(HostSteps);
 }
 
+void measureHost(benchmark::State& state, bool chain) {
+  ControllerPlan plan = GridController(2, 5, 5);
+  BenchFolder folder;
+  WriteControllerFiles(folder, plan);
+  runModel(state, folder.write("model.json", hostModel(folder, plan, chain)));
+}
+
+constexpr int OperatorInputs = 5;
+
+/* Five sources of grades feeding Blendex with `operatorText`, or Blendor with the minimum. */
+std::string operatorModel(bool blendex, const char* operatorText) {
+  std::string blocks, lines;
+  for (int k = 0; k < OperatorInputs; ++k) {
+    std::string values;
+    for (long step = 0; step < HostSteps; ++step)
+      values += (values.empty() ? "" : ",") + Number(double((step * (k + 3)) % 101) / 100);
+    blocks += R"({"name": "g)" + std::to_string(k) + R"(", "source": [)" + values + "]}, ";
+    lines += std::string(k ? ", " : "") + "[\"g" + std::to_string(k) + "\", \"op:" + std::to_string(k + 1) + "\"]";
+  }
+  std::string parameters = blendex ? std::to_string(OperatorInputs) + ", " + inQuotes(operatorText)
+                                   : std::to_string(OperatorInputs) + ", 1";
+  blocks += R"({"name": "op", "sfunction": ")" + std::string(blendex ? "Blendex" : "Blendor") + R"(", "parameters": [)" +
+            parameters + "]}";
+  return "{\"steps\": " + std::to_string(HostSteps) + ", \"sample_time\": 1, \"blocks\": [" + blocks + "], \"lines\": [" +
+         lines + "], \"record\": [\"op\"]}";
+}
+
+void measureOperator(benchmark::State& state, bool blendex) {
+  BenchFolder folder;
+  runModel(state, folder.write("model.json", operatorModel(blendex, "max(u(1) * u(2), min(min(u(3), u(4)), u(5)))")));
+}
+
 }  // namespace
 
 void RegisterHostBenchmarks(std::vector<BenchCase>& cases) {
@@ -80,4 +110,9 @@ void RegisterHostBenchmarks(std::vector<BenchCase>& cases) {
   benchmark::RegisterBenchmark("host-step-2x5-cog101/chain", [](benchmark::State& s) { measureHost(s, true); })
       ->Unit(benchmark::kMillisecond);
   cases.push_back({"host-step-2x5-cog101", "host-step-2x5-cog101/chainset", "host-step-2x5-cog101/chain"});
+  benchmark::RegisterBenchmark("host-step-operator-5/blendex", [](benchmark::State& s) { measureOperator(s, true); })
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("host-step-operator-5/blendor", [](benchmark::State& s) { measureOperator(s, false); })
+      ->Unit(benchmark::kMillisecond);
+  cases.push_back({"host-step-operator-5", "host-step-operator-5/blendex", "host-step-operator-5/blendor"});
 }

@@ -7,6 +7,7 @@
 #include "BenchCases.h"
 #include "Controllers.h"
 #include "Simulation.h"
+#include "standin.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ std::string operatorModel(bool blendex, const char* operatorText) {
 }
 
 void measureOperator(benchmark::State& state, bool blendex) {
+  RegisterComputeFunction(); /* as the host does at start */
   BenchFolder folder;
   runModel(state, folder.write("model.json", operatorModel(blendex, "max(u(1) * u(2), min(min(u(3), u(4)), u(5)))")));
 }

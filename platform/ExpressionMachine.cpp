@@ -221,7 +221,7 @@ bool rangeBound(Machine& machine, const ExpressionValue& value, int column, doub
 }
 
 bool applyRange(Machine& machine, int operands, int column) {
-  double first, step = 1, last;
+  double first = 0, step = 1, last = 0;
   if (!rangeBound(machine, operand(machine, operands - 1), column, first)) return false;
   if (operands == 3 && !rangeBound(machine, operand(machine, 1), column, step)) return false;
   if (!rangeBound(machine, operand(machine, 0), column, last)) return false;

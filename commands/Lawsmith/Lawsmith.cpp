@@ -8,6 +8,7 @@
 #include "Allocation.h"
 #include "CommandFrame.h"
 #include "Partition.h"
+#include "ReplacedFile.h"
 #include "mex.h"
 
 static const char* const CommandName = "Lawsmith";
@@ -143,49 +144,34 @@ static bool writeRules(const LawsmithState& state, long long ruleCount, RuleWrit
   return true;
 }
 
-/* Writes the rules under `temporaryName`, closes the file and checks that all of it was
- * written; false after reporting, with no temporary file left. */
-static bool writeTemporaryFile(const LawsmithState& state, long long ruleCount, const char* temporaryName,
-                               const mxArray* functionArgument, const Reporter& reporter) {
+/* Writes the header and every rule into the replaced file and renames it over the rule
+ * file; false after reporting, with the temporary file removed and the rule file as it was. */
+static bool writeReplacedFile(const LawsmithState& state, long long ruleCount, ReplacedFile& replaced,
+                              const char* functionName, const Reporter& reporter) {
   RuleWriting writing{};
-  char* functionName = CopyStringArgument(functionArgument, reporter, NameAllocationText);
-  bool opened = functionName != nullptr && OpenCommandText(writing.argument, ArgumentCapacity, reporter);
-  if (opened) writing.file = std::fopen(temporaryName, "w");
-  if (opened && writing.file == nullptr) ReportError(reporter, "The file cannot be opened");
-  bool written = writing.file != nullptr;
+  writing.file = replaced.file;
+  bool written = OpenCommandText(writing.argument, ArgumentCapacity, reporter);
   if (written) {
     writing.functionName = mxCreateString(functionName);
     written = writeRules(state, ruleCount, writing, reporter);
     mxDestroyArray(writing.functionName);
-    bool complete = !std::ferror(writing.file) && std::fclose(writing.file) == 0;
-    if (written && !complete) ReportError(reporter, "The file cannot be written");
-    written = written && complete;
-    if (!written) std::remove(temporaryName); /* only what this call created */
   }
   ReleaseCommandText(writing.argument);
-  ReleaseMemory(functionName);
-  return written;
+  if (written) return CommitReplacedFile(replaced, reporter);
+  AbandonReplacedFile(replaced);
+  return false;
 }
 
-/* Writes the whole rule file under a temporary name and only then gives it the name of
- * argument 2, so that a failure leaves an existing rule file as it was. */
+/* Writes the whole rule file under a temporary name beside it and only then gives it the
+ * name of argument 2, so that a failure leaves an existing rule file as it was. */
 static void writeRuleFile(const LawsmithState& state, long long ruleCount, const mxArray* ruleArgument,
                           const mxArray* functionArgument, const Reporter& reporter) {
   char* ruleName = CopyStringArgument(ruleArgument, reporter, NameAllocationText);
-  if (ruleName == nullptr) return;
-  static const char Suffix[] = ".partial";
-  char* temporaryName = AllocateArray<char>(std::strlen(ruleName) + sizeof Suffix);
-  if (temporaryName == nullptr) ReportError(reporter, NameAllocationText);
-  else if (ruleName[0] == '\0') ReportError(reporter, "The file cannot be opened");
-  else {
-    std::snprintf(temporaryName, std::strlen(ruleName) + sizeof Suffix, "%s%s", ruleName, Suffix);
-    bool written = writeTemporaryFile(state, ruleCount, temporaryName, functionArgument, reporter);
-    if (written && std::rename(temporaryName, ruleName) != 0) {
-      ReportError(reporter, "The file cannot be written");
-      std::remove(temporaryName);
-    }
-  }
-  ReleaseMemory(temporaryName);
+  char* functionName = ruleName == nullptr ? nullptr : CopyStringArgument(functionArgument, reporter, NameAllocationText);
+  ReplacedFile replaced{};
+  if (functionName != nullptr && OpenReplacedFile(replaced, ruleName, reporter, NameAllocationText))
+    writeReplacedFile(state, ruleCount, replaced, functionName, reporter);
+  ReleaseMemory(functionName);
   ReleaseMemory(ruleName);
 }
 

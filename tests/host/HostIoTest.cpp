@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -135,6 +137,16 @@ std::string constantModel(long steps, int width = 3) {
 
 const std::string GradexModel = R"({"steps": 2, "blocks": [{"name": "x", "source": [1, 3]},
     {"name": "g", "sfunction": "Gradex", "parameters": ["level.txt"]}], "lines": [["x", "g"]], "record": ["g"]})";
+
+/* Every line of a CSV is whole: it ends with a line break and has the header's fields. */
+void expectWholeRows(const std::string& csv, const std::string& label) {
+  ASSERT_FALSE(csv.empty()) << label;
+  EXPECT_EQ(csv.back(), '\n') << label;
+  auto rows = ParseCsv(csv);
+  for (size_t r = 1; r < rows.size(); ++r) ASSERT_EQ(rows[r].size(), rows[0].size()) << label << " row " << r;
+}
+
+bool isRoot() { return geteuid() == 0; }
 
 TEST(HostIo, AFailedWriteIsAMessageNamingTheFileAndExit1) {
   TempDir dir;
@@ -352,6 +364,180 @@ TEST(HostIo, DashIsStandardOutputAndConsoleTextStaysOutOfTheCsv) {
   EXPECT_EQ(flat.exitCode, 1);
   EXPECT_EQ(flat.out, "");
   EXPECT_NE(flat.err.find(" points :"), std::string::npos) << flat.err;
+}
+
+std::vector<std::string> entriesOf(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+/* A partition of `terms` terms named prefix0, prefix1, ..., cores at 0, 1, ... */
+std::string countedPartition(const std::string& prefix, int terms) {
+  std::string file = std::to_string(terms) + "\n";
+  for (int i = 0; i < terms; ++i)
+    file += prefix + std::to_string(i) + " " + std::to_string(i) + " " + std::to_string(i) + " " +
+            std::to_string(i) + " " + std::to_string(i) + "\n";
+  return file;
+}
+
+std::vector<std::string> lawsmith(const std::string& partitions, const std::string& rules, const std::string& function) {
+  return {"call", "Lawsmith", "[\"" + partitions + "\", \"" + rules + "\", \"" + function + "\"]"};
+}
+
+TEST(HostIo, LawsmithReplacesTheRuleFileWholeOrLeavesItAsItWas) {
+  TempDir dir;
+  std::string big = dir.write("a.txt", countedPartition("a", 20)) + ";" + dir.write("b.txt", countedPartition("b", 20)) +
+                    ";" + dir.file("a.txt");
+  std::string two = dir.write("two.txt", "2\nlow 0 0 1 2\nhigh 1 2 3 3\n");
+  std::string rules = dir.write("rules.txt", "1\nkept 7\n");
+  dir.write("rules.txt.partial", "someone else's\n");
+  std::filesystem::create_directory(dir.file("folder"));
+  const std::vector<std::string> entries = entriesOf(dir.path);
+  struct Row {
+    std::vector<std::string> arguments;
+    Launch launch;
+    std::string message;
+  } rows[] = {
+      {lawsmith(two, rules, "nosuchfunction(u)"), {}, "[Lawsmith] : ComputeFunction failed for u=[0.500000]\n"},
+      {lawsmith(big, rules, "u(1)"), withFileSizeLimit(8192), "[Lawsmith] : The file cannot be written\n"},
+      {lawsmith(two, dir.file("folder"), "u(1)"), {}, "[Lawsmith] : The file cannot be opened\n"},
+      {lawsmith(two, dir.file("none/rules.txt"), "u(1)"), {}, "[Lawsmith] : The file cannot be opened\n"},
+      {lawsmith(two, "/dev/null", "u(1)"), {}, "[Lawsmith] : The file cannot be opened\n"},
+  };
+  for (const Row& row : rows) {
+    Finished result = runHost(row.arguments, row.launch);
+    SCOPED_TRACE(row.message);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, row.message);
+    EXPECT_EQ(slurp(rules), "1\nkept 7\n");
+    EXPECT_EQ(entriesOf(dir.path), entries) << "no temporary file is left";
+  }
+  EXPECT_EQ(slurp(dir.file("rules.txt.partial")), "someone else's\n");
+  std::filesystem::permissions(rules, std::filesystem::perms(0640));
+  Finished written = runHost(lawsmith(two, rules, "u(1)"));
+  EXPECT_EQ(written.exitCode, 0) << written.err;
+  EXPECT_EQ(slurp(rules), "1\nlow 0.500000\nhigh 2.500000\n");
+  EXPECT_EQ(std::filesystem::status(rules).permissions(), std::filesystem::perms(0640)) << "the target keeps its mode";
+  EXPECT_EQ(entriesOf(dir.path), entries);
+  EXPECT_EQ(slurp(dir.file("rules.txt.partial")), "someone else's\n") << "a file of that name is not the command's";
+}
+
+TEST(HostIo, LawsmithRefusesARuleFileItCannotWrite) {
+  if (isRoot()) GTEST_SKIP() << "root writes any file";
+  TempDir dir;
+  std::string rules = dir.write("rules.txt", "1\nkept 7\n");
+  std::filesystem::permissions(rules, std::filesystem::perms(0444));
+  Finished result = runHost(lawsmith(dir.write("two.txt", "2\nlow 0 0 1 2\nhigh 1 2 3 3\n"), rules, "u(1)"));
+  EXPECT_EQ(result.err, "[Lawsmith] : The file cannot be opened\n");
+  EXPECT_EQ(slurp(rules), "1\nkept 7\n");
+}
+
+TEST(HostIo, LawsmithWritesThroughLinksBesideTheFileTheyName) {
+  TempDir dir;
+  std::string two = dir.write("two.txt", "2\nlow 0 0 1 2\nhigh 1 2 3 3\n");
+  std::filesystem::create_directory(dir.file("real"));
+  dir.write("real/rules.txt", "1\nkept 7\n");
+  std::filesystem::create_symlink("real/rules.txt", dir.file("link.txt"));
+  std::filesystem::create_symlink("link.txt", dir.file("chain.txt"));
+  std::filesystem::create_symlink("real/new.txt", dir.file("dangling.txt"));
+  for (const char* link : {"link.txt", "chain.txt", "dangling.txt"}) {
+    Finished result = runHost(lawsmith(two, dir.file(link), "u(1)"));
+    EXPECT_EQ(result.exitCode, 0) << link << result.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file(link))) << link << " stays a link";
+  }
+  EXPECT_EQ(slurp(dir.file("real/rules.txt")), "1\nlow 0.500000\nhigh 2.500000\n");
+  EXPECT_EQ(slurp(dir.file("real/new.txt")), "1\nlow 0.500000\nhigh 2.500000\n");
+  EXPECT_EQ(entriesOf(dir.file("real")), (std::vector<std::string>{"new.txt", "rules.txt"}));
+  std::filesystem::create_symlink("loop.txt", dir.file("loop.txt"));
+  EXPECT_EQ(runHost(lawsmith(two, dir.file("loop.txt"), "u(1)")).err, "[Lawsmith] : The file cannot be opened\n");
+}
+
+TEST(HostIo, TwoLawsmithCallsOnOneTargetLeaveOneWholeResult) {
+  TempDir dir;
+  std::string names = dir.write("a.txt", countedPartition("a", 20)) + ";" + dir.write("b.txt", countedPartition("b", 20)) +
+                      ";" + dir.file("a.txt");
+  std::string expected[2];
+  const char* functions[2] = {"u(1)", "u(2)+1000"};
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(runHost(lawsmith(names, dir.file("alone.txt"), functions[k])).exitCode, 0);
+    expected[k] = slurp(dir.file("alone.txt"));
+  }
+  for (int round = 0; round < 3; ++round) {
+    TempDir first, second;
+    pid_t a = startHost(lawsmith(names, dir.file("rules.txt"), functions[0]), {}, first);
+    pid_t b = startHost(lawsmith(names, dir.file("rules.txt"), functions[1]), {}, second);
+    EXPECT_EQ(waitHost(a, {}, first).exitCode, 0);
+    EXPECT_EQ(waitHost(b, {}, second).exitCode, 0);
+    std::string result = slurp(dir.file("rules.txt"));
+    EXPECT_TRUE(result == expected[0] || result == expected[1]) << "round " << round << ": a mixture";
+  }
+  EXPECT_EQ(entriesOf(dir.path), (std::vector<std::string>{"a.txt", "alone.txt", "b.txt", "rules.txt"}));
+}
+
+Launch withTemporaryFolder(const std::string& folder) {
+  Launch launch;
+  launch.environment = {"TMPDIR=" + folder};
+  return launch;
+}
+
+std::string wideModel(long steps) {
+  std::string values;
+  for (int i = 0; i < 1000; ++i) values += (i ? ", " : "") + std::to_string(0.123456789 + i);
+  return "{\"steps\": " + std::to_string(steps) + R"(, "blocks": [{"name": "x", "constant": [)" + values +
+         R"(]}, {"name": "s", "constant": 1}, {"name": "g", "sfunction": "Gradex", "parameters": ["level.txt"]}],
+         "lines": [["s", "g"]], "record": ["x", "g"]})";
+}
+
+/* Waits until `path` holds at least `bytes`; false after about twenty seconds. */
+bool waitForBytes(const std::string& path, uintmax_t bytes) {
+  for (int tries = 0; tries < 2000; ++tries) {
+    std::error_code missing;
+    if (std::filesystem::file_size(path, missing) >= bytes && !missing) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+TEST(HostIo, AStopSignalEndsTheRunAtARowBoundaryAndRemovesItsTemporaryFiles) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    TempDir dir;
+    dir.write("level.txt", Level);
+    std::filesystem::create_directory(dir.file("tmp"));
+    std::string model = dir.write("model.json", wideModel(10000000));
+    TempDir capture;
+    Launch launch = withTemporaryFolder(dir.file("tmp"));
+    pid_t pid = startHost({"run", model, "-o", dir.file("out.csv"), "--plot", dir.file("out.png")}, launch, capture);
+    ASSERT_TRUE(waitForBytes(dir.file("out.csv"), 200000)) << "the run writes rows";
+    kill(pid, signal);
+    Finished result = waitHost(pid, launch, capture);
+    SCOPED_TRACE(strsignal(signal));
+    EXPECT_EQ(result.signal, signal) << "ends with the signal's own status";
+    std::string name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP";
+    EXPECT_EQ(result.err, "trapeze: " + model + ": stopped by " + name + "\n")
+        << "one line, and every block terminated (nothing left behind)";
+    expectWholeRows(slurp(dir.file("out.csv")), name);
+    EXPECT_TRUE(entriesOf(dir.file("tmp")).empty()) << "the plot's rows are removed";
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.png")));
+  }
+}
+
+TEST(HostIo, ThePlotStreamsItsRowsToTheTemporaryFolder) {
+  TempDir dir;
+  dir.write("level.txt", Level);
+  std::filesystem::create_directory(dir.file("tmp"));
+  std::string model = dir.write("model.json", GradexModel);
+  Finished drawn = runHost({"run", model, "-o", dir.file("out.csv"), "--plot", dir.file("out.svg")},
+                           withTemporaryFolder(dir.file("tmp")));
+  EXPECT_EQ(drawn.exitCode, 0) << drawn.err;
+  EXPECT_NE(slurp(dir.file("out.svg")).find("g[0]"), std::string::npos);
+  EXPECT_TRUE(entriesOf(dir.file("tmp")).empty());
+  EXPECT_EQ(entriesOf(dir.path), (std::vector<std::string>{"level.txt", "model.json", "out.csv", "out.svg", "tmp"}));
+  Finished nowhere = runHost({"run", model, "--plot", dir.file("out.svg")}, withTemporaryFolder(dir.file("none")));
+  EXPECT_EQ(nowhere.exitCode, 2);
+  EXPECT_NE(nowhere.err.find("no temporary folder for the plot"), std::string::npos) << nowhere.err;
+  EXPECT_EQ(nowhere.out, "") << "refused before the run";
 }
 
 } // namespace

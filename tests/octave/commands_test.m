@@ -126,6 +126,20 @@ check_error(@() Lawsmith([levels ';' short], rules, 'weigh'), '[Lawsmith] : The 
 check_error(@() Lawsmith(levels, rules, 'no_such_function'), ...
             '[Lawsmith] : ComputeFunction failed for u=[0.000000]');
 check(strcmp(read_text(rules)(1:2), sprintf('2\n')), 'a failure leaves the rule file as it was');
+descriptors = numel(dir('/proc/self/fd'));
+check_error(@() Lawsmith(levels, rules, 'no_such_function'), ...
+            '[Lawsmith] : ComputeFunction failed for u=[0.000000]');
+check(numel(dir('/proc/self/fd')) == descriptors, 'a failing Lawsmith leaves no file open in Octave');
+listing = dir(work);
+check(~any(strncmp({listing.name}, '.rules.txt.', 11)), 'a failing Lawsmith leaves no temporary file');
+linked = fullfile(work, 'linked.txt');
+copyfile(rules, linked);
+system(sprintf('chmod 640 "%s" && ln -s linked.txt "%s"', linked, fullfile(work, 'link.txt')));
+Lawsmith([levels ';' ranges], fullfile(work, 'link.txt'), 'weigh');
+[~, kinds] = system(sprintf('stat -c %%F:%%a "%s" "%s"', fullfile(work, 'link.txt'), linked));
+check(strcmp(kinds, sprintf('symbolic link:777\nregular file:640\n')), ...
+      sprintf('Lawsmith writes through a link and keeps the mode of the file: %s', kinds));
+check(strcmp(read_text(linked)(1:2), sprintf('2\n')), 'the linked file holds the rules');
 
 if numel(given) >= 4
   model = fullfile(work, 'model.json');

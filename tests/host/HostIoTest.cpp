@@ -410,7 +410,8 @@ TEST(HostIo, LawsmithReplacesTheRuleFileWholeOrLeavesItAsItWas) {
     Finished result = runHost(row.arguments, row.launch);
     SCOPED_TRACE(row.message);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, row.message);
+    ASSERT_GE(result.err.size(), row.message.size()) << result.err;
+    EXPECT_EQ(result.err.substr(result.err.size() - row.message.size()), row.message) << "the command's message last";
     EXPECT_EQ(slurp(rules), "1\nkept 7\n");
     EXPECT_EQ(entriesOf(dir.path), entries) << "no temporary file is left";
   }

@@ -159,9 +159,13 @@ TEST(ComputeFunction, RefusesArgumentsOfTheWrongKindOrCount) {
   mxArray* number = mxCreateDoubleScalar(1);
   mxArray* result = nullptr;
   mxArray* one[] = {text};
-  EXPECT_NE(mexCallMATLAB(1, &result, 1, one, "ComputeFunction"), 0);
   mxArray* numeric[] = {number, text};
+  testing::internal::CaptureStderr();
+  EXPECT_NE(mexCallMATLAB(1, &result, 1, one, "ComputeFunction"), 0);
   EXPECT_NE(mexCallMATLAB(1, &result, 2, numeric, "ComputeFunction"), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            std::string("trapeze: ComputeFunction: takes an assignment text and an expression text, gives one result\n") +
+                "trapeze: ComputeFunction: takes an assignment text and an expression text, gives one result\n");
   EXPECT_EQ(result, nullptr);
   mxDestroyArray(text);
   mxDestroyArray(number);

@@ -400,7 +400,9 @@ TEST(HostIo, LawsmithReplacesTheRuleFileWholeOrLeavesItAsItWas) {
     Launch launch;
     std::string message;
   } rows[] = {
-      {lawsmith(two, rules, "nosuchfunction(u)"), {}, "[Lawsmith] : ComputeFunction failed for u=[0.500000]\n"},
+      {lawsmith(two, rules, "nosuchfunction(u)"), {},
+       "trapeze: ComputeFunction: \"nosuchfunction(u)\": column 1: `nosuchfunction` is not a function, constant or "
+       "variable of the subset\n[Lawsmith] : ComputeFunction failed for u=[0.500000]\n"},
       {lawsmith(big, rules, "u(1)"), withFileSizeLimit(8192), "[Lawsmith] : The file cannot be written\n"},
       {lawsmith(two, dir.file("folder"), "u(1)"), {}, "[Lawsmith] : The file cannot be opened\n"},
       {lawsmith(two, dir.file("none/rules.txt"), "u(1)"), {}, "[Lawsmith] : The file cannot be opened\n"},

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,12 +61,26 @@ std::string script(const Recording& recording, const std::string& title, const s
   return text + "unset multiplot\n";
 }
 
-/* Runs gnuplot on a script file, without a shell. */
+/* Starts gnuplot without a shell, SIGPIPE back at its usual action (the host ignores it). */
+bool startGnuplot(char* argv[], pid_t& pid) {
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  bool started = posix_spawnp(&pid, "gnuplot", nullptr, &attributes, argv, environ) == 0;
+  posix_spawnattr_destroy(&attributes);
+  return started;
+}
+
+/* Runs gnuplot on a script file. */
 bool runGnuplot(const std::string& scriptPath, std::string& error) {
   std::string program = "gnuplot", argument = scriptPath;
   char* argv[] = {program.data(), argument.data(), nullptr};
   pid_t pid;
-  if (posix_spawnp(&pid, "gnuplot", nullptr, nullptr, argv, environ) != 0) {
+  if (!startGnuplot(argv, pid)) {
     error = "gnuplot cannot be started (install the gnuplot package)";
     return false;
   }

@@ -364,29 +364,29 @@ bool writeHeader(Run& run) {
   return WritePending(run.csv);
 }
 
+/* Appends every recorded element of the step, each after `separator`, then a line break. */
+void appendRecorded(Run& run, std::string& text, char separator) {
+  for (const PortRef& ref : run.model.record)
+    for (double value : outputOf(run, ref)->buffer) {
+      text += separator;
+      appendNumber(text, value);
+    }
+  text += '\n';
+}
+
 /* Writes the CSV row of a finished step and the picture's row; false when either failed. */
 bool writeRow(Run& run, long step, double time) {
   std::string& row = run.csv.pending;
   row = std::to_string(step);
   row += ',';
   appendNumber(row, time);
-  for (const PortRef& ref : run.model.record)
-    for (double value : outputOf(run, ref)->buffer) {
-      row += ',';
-      appendNumber(row, value);
-    }
-  row += '\n';
+  appendRecorded(run, row, ',');
   if (!WritePending(run.csv)) return false;
   Recording* keep = run.options.keep;
   if (keep == nullptr) return true;
   keep->rows.pending.clear();
   appendNumber(keep->rows.pending, time);
-  for (const PortRef& ref : run.model.record)
-    for (double value : outputOf(run, ref)->buffer) {
-      keep->rows.pending += ' ';
-      appendNumber(keep->rows.pending, value);
-    }
-  keep->rows.pending += '\n';
+  appendRecorded(run, keep->rows.pending, ' ');
   ++keep->rowCount;
   return WritePending(keep->rows);
 }

@@ -264,21 +264,25 @@ TEST(HostIo, ReadsOnlyRegularFilesAndNeverWaitsOnOne) {
   Finished memory = runHost({"run", "/proc/self/mem"});
   EXPECT_EQ(memory.exitCode, 2);
   EXPECT_EQ(memory.err, "trapeze: /proc/self/mem: cannot be read: Input/output error\n");
-  struct Row { std::string block, file, message; } rows[] = {
-      {"Gradex", "fifo", "The file cannot be opened"},
-      {"Gradex", "folder", "The file cannot be opened"},
-      {"Gradex", "/dev/zero", "The file cannot be opened"},
-      {"Gradex", "/proc/self/mem", "The file cannot be read"},
-      {"Crispex", "fifo", "The file cannot be opened"},
-      {"GradexDuo", "fifo", "The file cannot be opened"},
+  dir.write("level.txt", Level);
+  dir.write("rules.txt", "1\nlow 1\n");
+  struct Row { std::string block, parameters, message; } rows[] = {
+      {"Gradex", R"(["fifo"])", "The file cannot be opened"},
+      {"Gradex", R"(["folder"])", "The file cannot be opened"},
+      {"Gradex", R"(["/dev/zero"])", "The file cannot be opened"},
+      {"Gradex", R"(["/proc/self/mem"])", "The file cannot be read"},
+      {"Crispex", R"(["fifo", 0, 1])", "The file cannot be opened"},
+      {"GradexDuo", R"(["fifo"])", "The file cannot be opened"},
+      {"ChainVal", R"(["fifo", "rules.txt"])", "The file cannot be opened"},
+      {"ChainVal", R"(["level.txt", "fifo"])", "The file cannot be opened"},
+      {"ChainSet", R"(["level.txt", "fifo", -1, 1, 1, "level.txt", 5, 101])", "The file cannot be opened"},
   };
   for (const Row& row : rows) {
-    std::string parameters = row.block == "Crispex" ? "[\"" + row.file + "\", 0, 1]" : "[\"" + row.file + "\"]";
-    std::string text = R"({"steps": 1, "blocks": [{"name": "b", "sfunction": ")" + row.block +
-                       R"(", "parameters": )" + parameters + "}]}";
+    std::string text = R"({"steps": 1, "blocks": [{"name": "x", "constant": 1}, {"name": "b", "sfunction": ")" +
+                       row.block + R"(", "parameters": )" + row.parameters + R"(}], "lines": [["x", "b"]]})";
     Finished result = runHost({"run", dir.write("model.json", text)});
-    EXPECT_EQ(result.exitCode, 1) << row.block << " " << row.file;
-    EXPECT_EQ(result.err, "[" + row.block + "] : " + row.message + "\n") << row.file;
+    EXPECT_EQ(result.exitCode, 1) << row.block << " " << row.parameters;
+    EXPECT_EQ(result.err, "[" + row.block + "] : " + row.message + "\n") << row.parameters;
   }
   TempDir work;
   Finished lawsmith = runHost({"call", "Lawsmith", "[\"" + dir.file("fifo") + "\", \"" + work.file("r.txt") + "\", \"u(1)\"]"});

@@ -35,6 +35,32 @@ const CommandHelp TabCommandHelp[] = {
     {"call", "NAME 'ARGS-JSON'", "run one command with its arguments",
      "Runs the command NAME with the arguments given as a JSON list and prints what it\n"
      "printed and each command text it handed to MATLAB on standard output."},
+    {"import", "CONTROLLER.fis -o DIR [--points N]",
+     "a .fis controller as Trapeze files and the model DIR/CONTROLLER.json",
+     "Writes into DIR a partition file per input (INPUT.partition.txt), for each output a\n"
+     "rule file (OUTPUT.rules.txt) and for Mamdani a defuzzification file\n"
+     "(OUTPUT.defuzz.txt), and the model CONTROLLER.json: a source per input at the middle\n"
+     "of its range feeding one ChainSet (Mamdani) or ChainVal (zero-order Sugeno) block per\n"
+     "output, every output recorded. It prints the model's path.\n"
+     "\n"
+     "What Trapeze computes exactly as the .fis tools do is mapped silently; what differs a\n"
+     "little is mapped with a warning that says how; what it cannot compute is refused with\n"
+     "the feature, the variable and the line, and nothing is written. Names that are not\n"
+     "Trapeze tokens are rewritten, each rewrite listed. --points sets the samples of the\n"
+     "centre of gravity (101 by default, as evalfis)."},
+    {"export", "MODEL.json BLOCK [-o CONTROLLER.fis]", "a ChainSet or ChainVal block as a .fis file",
+     "Reads the block's files as the block reads them and writes them as a .fis file (on\n"
+     "standard output without -o): the inputs named after what feeds them, the output\n"
+     "after the block, the ranges from the terms. Refused where .fis has no equivalent:\n"
+     "defuzzification methods 0 and 1, aggregation -2 or -3, a weighting norm other than\n"
+     "the product with weights other than 1."},
+    {"eval", "MODEL.json BLOCK [-i INPUTS.csv] [-o OUT.csv]",
+     "a controller block on every row of a CSV of its inputs",
+     "INPUTS.csv (standard input by default) has one header row, then one row per\n"
+     "evaluation, one column per input of the block in port order. The block runs as in\n"
+     "a run, one row per step, and the output CSV repeats the header and each row with the\n"
+     "block's output last, every number written so that it reads back exactly. A block\n"
+     "error stops the evaluation with the number of the row."},
     {"help", "[COMMAND]", "this text, or the text of one command",
      "Prints the overview of the commands and options, or the usage and details of\n"
      "COMMAND. trapeze COMMAND --help does the same."},

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ControllerCommands.h"
 #include "Help.h"
 #include "OutputTargets.h"
 #include "Plot.h"
@@ -180,6 +181,9 @@ int main(int argc, char** argv) {
   else if (words[0] == "run" && words.size() >= 2) code = runCommand(words, shelf, countSteps);
   else if (words[0] == "sizes" && words.size() == 3) code = PrintBlockSizes(words[1], words[2], shelf);
   else if (words[0] == "call" && words.size() == 3) code = CallCommand(words[1], words[2], shelf);
+  else if (words[0] == "import" && words.size() >= 2) code = ImportFisCommand(words);
+  else if (words[0] == "export" && words.size() >= 3) code = ExportFisCommand(words);
+  else if (words[0] == "eval" && words.size() >= 3) code = EvalCommand(words, shelf);
   else code = usageError("unknown command or wrong arguments");
   UnloadDeliverables(shelf);
   return finishStandardOutput(code);

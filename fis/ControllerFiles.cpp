@@ -1,0 +1,98 @@
+/* Trapeze .fis files: the texts of a controller's partition, rule and defuzzification files
+ * and of the model that runs it. */
+#include <charconv>
+
+#include <nlohmann/json.hpp>
+
+#include "ControllerPlan.h"
+
+namespace {
+
+std::string termsText(const std::vector<PlanTerm>& terms) {
+  std::string text = std::to_string(terms.size()) + "\n";
+  for (const PlanTerm& term : terms)
+    text += term.name + " " + FormatNumber(term.a) + " " + FormatNumber(term.b) + " " + FormatNumber(term.c) + " " +
+            FormatNumber(term.d) + "\n";
+  return text;
+}
+
+std::string premisesText(const ControllerPlan& plan, const PlanRule& rule) {
+  std::string text;
+  for (size_t j = 0; j < rule.premises.size(); ++j)
+    text += (rule.premises[j] < 0 ? std::string("*") : plan.inputs[j].terms[size_t(rule.premises[j])].name) + " ";
+  return text;
+}
+
+/* The weight always follows the conclusion: a conclusion followed by a name such as 1 or
+ * nan would otherwise read that name as the weight. */
+std::string rulesText(const ControllerPlan& plan, const PlanOutput& output) {
+  const std::vector<PlanTerm>& terms = output.variable.terms;
+  bool mamdani = output.kind == ControllerKind::Mamdani;
+  std::string text = std::to_string(plan.inputs.size()) + (mamdani ? " " + std::to_string(terms.size()) : "") + "\n";
+  for (const PlanRule& rule : output.rules) {
+    const PlanTerm& conclusion = terms[size_t(rule.conclusion)];
+    text += premisesText(plan, rule) +
+            (mamdani ? conclusion.name + " " + FormatNumber(rule.weight) : FormatNumber(conclusion.a)) + "\n";
+  }
+  return text;
+}
+
+using Json = nlohmann::ordered_json;
+
+Json blockOf(const ControllerPlan& plan, const PlanOutput& output) {
+  std::string list;
+  for (const PlanVariable& input : plan.inputs) list += (list.empty() ? "" : " ") + PartitionFileName(input);
+  Json parameters = {list, RuleFileName(output)};
+  if (output.kind == ControllerKind::Mamdani)
+    for (Json more : {Json(output.aggregation), Json(output.weighting), Json(output.conjunction),
+                      Json(DefuzzFileName(output)), Json(output.method), Json(output.points)})
+      parameters.push_back(more);
+  const char* block = output.kind == ControllerKind::Mamdani ? "ChainSet" : "ChainVal";
+  return {{"name", output.variable.name}, {"sfunction", block}, {"parameters", parameters}};
+}
+
+/* One list element a line, as the example models are written. */
+std::string listText(const std::vector<Json>& elements) {
+  std::string text;
+  for (const Json& element : elements) text += std::string(text.empty() ? "" : ",") + "\n    " + element.dump();
+  return "[" + text + "\n  ]";
+}
+
+std::string modelText(const ControllerPlan& plan) {
+  std::vector<Json> blocks, lines;
+  Json record = Json::array();
+  for (const PlanVariable& input : plan.inputs)
+    blocks.push_back({{"name", input.name}, {"source", Json::array({input.low / 2 + input.high / 2})}});
+  for (const PlanOutput& output : plan.outputs) {
+    blocks.push_back(blockOf(plan, output));
+    for (size_t j = 0; j < plan.inputs.size(); ++j)
+      lines.push_back({plan.inputs[j].name, output.variable.name + ":" + std::to_string(j + 1)});
+    record.push_back(output.variable.name);
+  }
+  return "{\n  \"steps\": 1,\n  \"sample_time\": 1,\n  \"blocks\": " + listText(blocks) + ",\n  \"lines\": " +
+         listText(lines) + ",\n  \"record\": " + record.dump() + "\n}\n";
+}
+
+} // namespace
+
+std::string FormatNumber(double value) {
+  char text[64];
+  auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+std::string PartitionFileName(const PlanVariable& input) { return input.name + ".partition.txt"; }
+std::string RuleFileName(const PlanOutput& output) { return output.variable.name + ".rules.txt"; }
+std::string DefuzzFileName(const PlanOutput& output) { return output.variable.name + ".defuzz.txt"; }
+
+std::vector<PlanFile> WriteControllerFiles(const ControllerPlan& plan, const std::string& stem) {
+  std::vector<PlanFile> files;
+  for (const PlanVariable& input : plan.inputs) files.push_back({PartitionFileName(input), termsText(input.terms)});
+  for (const PlanOutput& output : plan.outputs) {
+    files.push_back({RuleFileName(output), rulesText(plan, output)});
+    if (output.kind == ControllerKind::Mamdani)
+      files.push_back({DefuzzFileName(output), termsText(output.variable.terms)});
+  }
+  files.push_back({stem + ".json", modelText(plan)});
+  return files;
+}

@@ -1,0 +1,69 @@
+/* Trapeze .fis files: a controller as Trapeze's own files hold it (partitions, rules,
+ * defuzzification, the block's codes), the meeting point of import and export, and the
+ * texts of those files. */
+#pragma once
+#include <string>
+#include <vector>
+
+/* Inputs a controller block's list of partition files holds, and rules' conclusion symbols
+ * a Mamdani rule file may use. */
+constexpr int MaxControllerInputs = 20;
+constexpr int MaxConclusionSymbols = 100;
+
+/* A trapezoid a <= b <= c <= d; a Sugeno conclusion is the constant a (= b = c = d). */
+struct PlanTerm {
+  std::string name;
+  double a, b, c, d;
+};
+
+struct PlanVariable {
+  std::string name;
+  double low, high; /* the range the variable is written for */
+  std::vector<PlanTerm> terms;
+};
+
+struct PlanRule {
+  std::vector<int> premises; /* per input: term from 0, -1 for any */
+  int conclusion;            /* term of the output, from 0 */
+  double weight;             /* Mamdani only */
+  int line = 0;              /* where the rule stands in a .fis file, when it comes from one */
+};
+
+enum class ControllerKind { Mamdani, Sugeno };
+
+/* One output and the block that computes it (ChainSet for Mamdani, ChainVal for Sugeno). */
+struct PlanOutput {
+  PlanVariable variable;     /* terms: Mamdani, those the rules use; Sugeno, the constants */
+  ControllerKind kind = ControllerKind::Mamdani;
+  std::vector<PlanRule> rules;
+  int aggregation = -1;      /* ChainSet's conorm, norm and method codes */
+  int weighting = 2;
+  int conjunction = 1;
+  int method = 5;
+  double points = 101;
+};
+
+struct ControllerPlan {
+  std::vector<PlanVariable> inputs;
+  std::vector<PlanOutput> outputs;
+};
+
+/* A file to write: its name (in the model's folder) and its text. */
+struct PlanFile {
+  std::string name;
+  std::string text;
+};
+
+/* Every number is written so that it reads back exactly. */
+std::string FormatNumber(double value);
+
+/* The names of the files of a variable: its partition, an output's rules and
+ * defuzzification. */
+std::string PartitionFileName(const PlanVariable& input);
+std::string RuleFileName(const PlanOutput& output);
+std::string DefuzzFileName(const PlanOutput& output);
+
+/* The partition, rule and defuzzification files of a controller and the model STEM.json
+ * that runs it: one source per input at the middle of its range, one block per output,
+ * every output recorded. */
+std::vector<PlanFile> WriteControllerFiles(const ControllerPlan& plan, const std::string& stem);

@@ -1,0 +1,416 @@
+/* Trapeze .fis files: the mapping onto Trapeze's controllers. */
+#include "FisImport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Partition.h"
+
+namespace {
+
+struct Importer {
+  const FisSystem& system;
+  const ImportOptions& options;
+  ControllerPlan& plan;
+  ImportReport& report;
+  FisProblem& problem;
+  ControllerKind kind = ControllerKind::Mamdani;
+  int conjunction = 1;               /* the AND norm, where a rule needs one */
+  std::vector<std::string> taken;    /* variable names written so far */
+};
+
+bool refuse(Importer& im, int line, const std::string& text) {
+  im.problem = FisProblem{line, text};
+  return false;
+}
+
+std::string lineOf(int line) { return line > 0 ? "line " + std::to_string(line) + ": " : ""; }
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+std::string lowered(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+/* A setting's value, the toolbox default when the file does not give it. */
+std::string settingOf(const FisSetting& setting, const char* fallback) {
+  return setting.line == 0 ? std::string(fallback) : lowered(setting.text);
+}
+
+/* ---- names ---- */
+
+/* A name stands in rule files as a token, in the model as a block name and in file names. */
+bool isNameCharacter(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return u > 0x20 && u < 0x7f && std::strchr("'\"`,:/\\*", c) == nullptr;
+}
+
+std::string validName(const std::string& name, const std::string& fallback) {
+  std::string written;
+  for (char c : name) written += isNameCharacter(c) ? c : '_';
+  if (written.empty()) written = fallback;
+  if (written.size() > size_t(MaxNameLength)) written.resize(size_t(MaxNameLength));
+  return written;
+}
+
+std::string uniqueName(const std::string& name, std::vector<std::string>& taken) {
+  std::string written = name;
+  for (int k = 2; std::find(taken.begin(), taken.end(), written) != taken.end(); ++k) {
+    std::string suffix = "_" + std::to_string(k);
+    written = name.substr(0, size_t(MaxNameLength) - suffix.size()) + suffix;
+  }
+  taken.push_back(written);
+  return written;
+}
+
+std::string rename(Importer& im, const std::string& name, const std::string& what, int line,
+                   std::vector<std::string>& taken, const std::string& fallback) {
+  std::string written = uniqueName(validName(name, fallback), taken);
+  if (written != name) im.report.notes.push_back(lineOf(line) + what + " " + quoted(name) + " is written as " + written);
+  return written;
+}
+
+/* ---- terms ---- */
+
+bool readTrapezoid(Importer& im, const FisTerm& term, const std::string& where, PlanTerm& out) {
+  const std::vector<double>& p = term.parameters;
+  if ((term.type == "trapmf" || term.type == "trimf") && !term.numeric)
+    return refuse(im, term.line, term.type + " needs numbers for parameters (" + where + ")");
+  if (term.type == "trapmf" && p.size() == 4) {
+    if (p[1] > p[2]) return refuse(im, term.line, "a trapmf whose b > c is not mapped (" + where + ")");
+    out.a = p[0], out.b = p[1], out.c = p[2], out.d = p[3];
+    return true;
+  }
+  if (term.type == "trimf" && p.size() == 3) {
+    if (p[0] > p[1] || p[1] > p[2]) return refuse(im, term.line, "a trimf whose a <= b <= c fails is not mapped (" + where + ")");
+    out.a = p[0], out.b = p[1], out.c = p[1], out.d = p[2];
+    return true;
+  }
+  if (term.type == "trapmf" || term.type == "trimf")
+    return refuse(im, term.line, term.type + " needs " + (term.type == "trapmf" ? "4" : "3") + " parameters (" + where + ")");
+  return refuse(im, term.line, "membership function " + quoted(term.type) + " is not mapped (" + where +
+                                   "); Trapeze maps trapmf and trimf");
+}
+
+bool readConstant(Importer& im, const FisTerm& term, const std::string& where, PlanTerm& out) {
+  if (term.type == "constant" && term.numeric && term.parameters.size() == 1) {
+    out.a = out.b = out.c = out.d = term.parameters[0];
+    if (std::isfinite(out.a)) return true;
+    return refuse(im, term.line, "an infinite constant is not mapped (" + where + ")");
+  }
+  if (term.type == "constant") return refuse(im, term.line, "constant needs 1 parameter (" + where + ")");
+  return refuse(im, term.line, "Sugeno output " + quoted(term.type) + " is not mapped (" + where +
+                                   "); Trapeze maps zero-order (constant) outputs");
+}
+
+bool readOutputTerm(Importer& im, const FisTerm& term, const std::string& where, PlanTerm& out) {
+  if (im.kind == ControllerKind::Sugeno) return readConstant(im, term, where, out);
+  if (!readTrapezoid(im, term, where, out)) return false;
+  if (std::isfinite(out.a) && std::isfinite(out.d)) return true;
+  return refuse(im, term.line, "an output term needs finite ends for the centre of gravity (" + where + ")");
+}
+
+/* ---- inputs ---- */
+
+bool importInput(Importer& im, const FisVariable& variable, size_t index) {
+  PlanVariable input{rename(im, variable.name, "input", variable.line, im.taken, "input" + std::to_string(index + 1)),
+                     variable.range[0], variable.range[1], {}};
+  std::vector<std::string> termNames;
+  for (size_t t = 0; t < variable.terms.size(); ++t) {
+    const FisTerm& term = variable.terms[t];
+    PlanTerm written{rename(im, term.name, "term", term.line, termNames, "term" + std::to_string(t + 1)), 0, 0, 0, 0};
+    if (!readTrapezoid(im, term, "term " + quoted(term.name) + " of input " + quoted(variable.name), written)) return false;
+    input.terms.push_back(written);
+  }
+  im.plan.inputs.push_back(std::move(input));
+  return true;
+}
+
+bool importInputs(Importer& im) {
+  const std::vector<FisVariable>& inputs = im.system.inputs;
+  if (inputs.empty()) return refuse(im, 0, "a controller needs at least one input");
+  if (inputs.size() > size_t(MaxControllerInputs))
+    return refuse(im, inputs[MaxControllerInputs].line,
+                  "more inputs than a controller block accepts (" + std::to_string(MaxControllerInputs) + ")");
+  for (size_t j = 0; j < inputs.size(); ++j)
+    if (!importInput(im, inputs[j], j)) return false;
+  return true;
+}
+
+/* ---- system settings ---- */
+
+bool readKind(Importer& im) {
+  std::string type = lowered(im.system.type.text);
+  if (type == "mamdani" || type == "sugeno") {
+    im.kind = type == "mamdani" ? ControllerKind::Mamdani : ControllerKind::Sugeno;
+    return true;
+  }
+  return refuse(im, im.system.type.line, "Type " + quoted(im.system.type.text) + " is not mapped; Trapeze maps mamdani and sugeno");
+}
+
+void noteExtraKeys(Importer& im, const std::vector<FisExtraKey>& keys, const std::string& where) {
+  for (const FisExtraKey& key : keys)
+    im.report.notes.push_back(lineOf(key.line) + key.key + " of " + where + " is ignored");
+}
+
+void noteAllExtraKeys(Importer& im) {
+  noteExtraKeys(im, im.system.extraKeys, "[System]");
+  for (const FisVariable& input : im.system.inputs) noteExtraKeys(im, input.extraKeys, "input " + quoted(input.name));
+  for (const FisVariable& output : im.system.outputs) noteExtraKeys(im, output.extraKeys, "output " + quoted(output.name));
+}
+
+/* Codes 1, 2, 3 of the conjunction norms by their .fis names. */
+int conjunctionCode(const std::string& method) {
+  static const char* const TabConjunction[] = {"min", "prod", "bounded_difference"};
+  for (int k = 0; k < 3; ++k)
+    if (method == TabConjunction[k]) return k + 1;
+  return 0;
+}
+
+bool readMamdaniSettings(Importer& im) {
+  const FisSystem& system = im.system;
+  std::string implication = settingOf(system.impMethod, "min"), aggregation = settingOf(system.aggMethod, "max");
+  if (implication != "min")
+    return refuse(im, system.impMethod.line, "ImpMethod " + quoted(system.impMethod.text) +
+                                                 " is not mapped for Mamdani systems; Trapeze clips the output terms (min)");
+  if (aggregation != "max")
+    return refuse(im, system.aggMethod.line, "AggMethod " + quoted(system.aggMethod.text) +
+                                                 " is not mapped for Mamdani systems; Trapeze aggregates with max");
+  return true;
+}
+
+bool readMamdaniMethod(Importer& im, int& method) {
+  static const char* const TabMethod[] = {"", "", "som", "lom", "mom", "centroid"};
+  std::string name = settingOf(im.system.defuzzMethod, "centroid");
+  for (method = 2; method <= 5; ++method)
+    if (name == TabMethod[method]) break;
+  if (method <= 5) return true;
+  return refuse(im, im.system.defuzzMethod.line, "DefuzzMethod " + quoted(im.system.defuzzMethod.text) +
+                                                     " is not mapped; Trapeze maps centroid, som, lom and mom");
+}
+
+bool readSugenoSettings(Importer& im) {
+  std::string method = settingOf(im.system.defuzzMethod, "wtaver");
+  if (method == "wtaver") return true;
+  return refuse(im, im.system.defuzzMethod.line, "DefuzzMethod " + quoted(im.system.defuzzMethod.text) +
+                                                     " is not mapped for Sugeno systems; Trapeze computes wtaver");
+}
+
+/* ---- rules ---- */
+
+int countPremises(const FisRule& rule) {
+  return int(std::count_if(rule.antecedents.begin(), rule.antecedents.end(), [](double index) { return index != 0; }));
+}
+
+bool checkIndex(Importer& im, const FisRule& rule, double index, const std::string& variable) {
+  if (index < 0) return refuse(im, rule.line, "NOT (a negative index) is not mapped (" + variable + ")");
+  if (index != std::floor(index))
+    return refuse(im, rule.line, "a hedge (the index " + FormatNumber(index) + ") is not mapped (" + variable + ")");
+  return true;
+}
+
+/* Negations and hedges, on either side of a rule. */
+bool checkModifiers(Importer& im, const FisRule& rule) {
+  for (size_t j = 0; j < rule.antecedents.size(); ++j)
+    if (!checkIndex(im, rule, rule.antecedents[j], "input " + quoted(im.system.inputs[j].name))) return false;
+  for (size_t o = 0; o < rule.consequents.size(); ++o)
+    if (!checkIndex(im, rule, rule.consequents[o], "output " + quoted(im.system.outputs[o].name))) return false;
+  return true;
+}
+
+bool checkOr(Importer& im, const FisRule& rule) {
+  if (im.kind == ControllerKind::Sugeno)
+    return refuse(im, rule.line, "a rule that joins its premises with OR is not mapped for Sugeno systems");
+  if (settingOf(im.system.orMethod, "max") == "max") return true;
+  return refuse(im, im.system.orMethod.line, "OrMethod " + quoted(im.system.orMethod.text) + " is not mapped for the OR rule of line " +
+                                                 std::to_string(rule.line) + "; Trapeze splits OR rules under max");
+}
+
+bool checkAnd(Importer& im, const FisRule& rule) {
+  const FisSetting& setting = im.system.andMethod;
+  int code = conjunctionCode(settingOf(setting, "min"));
+  if (im.kind == ControllerKind::Sugeno && code != 2)
+    return refuse(im, setting.line, "AndMethod " + quoted(setting.text) + " is not mapped for the Sugeno rule of line " +
+                                        std::to_string(rule.line) + ", which has several premises; Trapeze's Sugeno rules take their product");
+  if (code == 0)
+    return refuse(im, setting.line, "AndMethod " + quoted(setting.text) + " is not mapped for the rule of line " +
+                                        std::to_string(rule.line) + "; Trapeze maps min, prod and bounded_difference");
+  im.conjunction = code;
+  return true;
+}
+
+bool checkWeight(Importer& im, const FisRule& rule) {
+  if (rule.weight == 0) {
+    im.report.warnings.push_back(lineOf(rule.line) + "a rule of weight 0 is off in the .fis tools but would weigh 1 in a Trapeze rule file; it is left out");
+    return true;
+  }
+  if (im.kind == ControllerKind::Mamdani || rule.weight == 1) return true;
+  return refuse(im, rule.line, "a Sugeno rule weight of " + FormatNumber(rule.weight) + " is not mapped; Trapeze's Sugeno rules weigh 1 (or 0: left out)");
+}
+
+bool checkRules(Importer& im) {
+  for (const FisRule& rule : im.system.rules) {
+    if (!checkModifiers(im, rule) || !checkWeight(im, rule)) return false;
+    if (countPremises(rule) < 2) continue;
+    if (!(rule.connection == 2 ? checkOr(im, rule) : checkAnd(im, rule))) return false;
+  }
+  return true;
+}
+
+/* The rule's premises as term indices; under OR with several premises, one rule per premise
+ * (max over the premises commutes with the product weighting, the clipping and max). */
+void addRules(const FisRule& rule, int conclusion, std::vector<PlanRule>& rules) {
+  std::vector<int> premises;
+  for (double index : rule.antecedents) premises.push_back(int(index) - 1);
+  if (rule.connection != 2 || countPremises(rule) < 2) {
+    rules.push_back(PlanRule{premises, conclusion, rule.weight, rule.line});
+    return;
+  }
+  for (size_t j = 0; j < premises.size(); ++j) {
+    if (premises[j] < 0) continue;
+    std::vector<int> one(premises.size(), -1);
+    one[j] = premises[j];
+    rules.push_back(PlanRule{one, conclusion, rule.weight, rule.line});
+  }
+}
+
+/* ---- outputs ---- */
+
+/* The output's rules, concluding on the terms of the .fis output (from 0). */
+std::vector<PlanRule> rulesOf(const Importer& im, size_t output) {
+  std::vector<PlanRule> rules;
+  for (const FisRule& rule : im.system.rules)
+    if (rule.consequents[output] != 0 && rule.weight != 0) addRules(rule, int(rule.consequents[output]) - 1, rules);
+  return rules;
+}
+
+/* Keeps the terms the rules use, in .fis order, and renumbers the conclusions. */
+bool keepUsedTerms(Importer& im, const FisVariable& variable, PlanOutput& output) {
+  std::vector<int> position(variable.terms.size(), -1);
+  for (const PlanRule& rule : output.rules) position[size_t(rule.conclusion)] = 0;
+  std::vector<std::string> termNames, unused;
+  for (size_t t = 0; t < variable.terms.size(); ++t) {
+    const FisTerm& term = variable.terms[t];
+    if (position[t] < 0) {
+      unused.push_back(term.name);
+      continue;
+    }
+    position[t] = int(output.variable.terms.size());
+    /* Sugeno rule files give the constants, not the terms' names */
+    std::string name = im.kind == ControllerKind::Sugeno
+                           ? term.name
+                           : rename(im, term.name, "term", term.line, termNames, "term" + std::to_string(t + 1));
+    PlanTerm written{name, 0, 0, 0, 0};
+    if (!readOutputTerm(im, term, "term " + quoted(term.name) + " of output " + quoted(variable.name), written)) return false;
+    output.variable.terms.push_back(written);
+  }
+  for (PlanRule& rule : output.rules) rule.conclusion = position[size_t(rule.conclusion)];
+  if (!unused.empty() && im.kind == ControllerKind::Mamdani) {
+    std::string names;
+    for (const std::string& name : unused) names += (names.empty() ? "" : ", ") + quoted(name);
+    im.report.notes.push_back(lineOf(variable.line) + "no rule concludes on " + names + " of output " + quoted(variable.name) +
+                              ", left out of its defuzzification file");
+  }
+  return true;
+}
+
+bool checkCapacity(Importer& im, const FisVariable& variable, const PlanOutput& output) {
+  double capacity = im.kind == ControllerKind::Mamdani ? double(output.variable.terms.size()) : 1.0;
+  for (const PlanVariable& input : im.plan.inputs) capacity *= double(input.terms.size());
+  if (double(output.rules.size()) <= capacity) return true;
+  return refuse(im, output.rules[size_t(capacity)].line,
+                "output " + quoted(variable.name) + " has " + std::to_string(output.rules.size()) +
+                    " rules, more than its rule table holds (" + FormatNumber(capacity) +
+                    ": one per combination of terms" + (im.kind == ControllerKind::Mamdani ? " and conclusion)" : ")"));
+}
+
+/* How many abscissae CentreOfGravity samples: it adds the step until it passes the end. */
+long countSamples(double low, double high, double points) {
+  double step = (high - low) / (points - 1);
+  long count = 0;
+  for (double x = low; x <= high && double(count) <= points; x += step) ++count;
+  return count;
+}
+
+double gradeAt(const std::vector<PlanTerm>& terms, double x) {
+  double grade = 0;
+  for (const PlanTerm& term : terms) {
+    LinguisticTerm trapezoid{{}, term.a, term.b, term.c, term.d};
+    grade = std::max(grade, TrapezoidGrade(x, trapezoid));
+  }
+  return grade;
+}
+
+bool checkGrid(Importer& im, const FisVariable& variable, const PlanOutput& output) {
+  double low = output.variable.terms[0].a, high = output.variable.terms[0].d;
+  for (const PlanTerm& term : output.variable.terms) low = std::min(low, term.a), high = std::max(high, term.d);
+  std::string where = lineOf(variable.line) + "output " + quoted(variable.name) + ": ";
+  if (!(low < high))
+    return refuse(im, variable.line, "the terms that the rules of output " + quoted(variable.name) +
+                                         " use span no width for the centre of gravity");
+  if (low != variable.range[0] || high != variable.range[1])
+    im.report.warnings.push_back(where + "the centre-of-gravity grid runs over the terms the rules use, [" + FormatNumber(low) +
+                                 ", " + FormatNumber(high) + "], not over the Range [" + FormatNumber(variable.range[0]) + ", " +
+                                 FormatNumber(variable.range[1]) + "]");
+  long count = countSamples(low, high, output.points);
+  if (double(count) == output.points) return true;
+  double missed = gradeAt(output.variable.terms, high);
+  im.report.warnings.push_back(
+      where + "adding the step " + FormatNumber((high - low) / (output.points - 1)) + " overshoots " + FormatNumber(high) +
+      ", so the grid takes " + std::to_string(count) + " samples, not " + FormatNumber(output.points) + ": the sample at " +
+      FormatNumber(high) + " is left out" +
+      (missed == 0 ? ", which changes nothing since every term is 0 there"
+                   : ", where the terms reach " + FormatNumber(missed) + ", which moves the centroid toward the lower end"));
+  return true;
+}
+
+void warnMaxima(Importer& im, const PlanOutput& output) {
+  static const char* const TabMethod[] = {"", "", "som", "lom", "mom"};
+  im.report.warnings.push_back(
+      lineOf(im.system.defuzzMethod.line) + "DefuzzMethod " + quoted(TabMethod[output.method]) +
+      ": Trapeze computes the maxima exactly where the .fis tools sample a grid" +
+      (output.method == 4 ? "; with ties it takes a halving mean of the cut midpoints, not the mean of the grid points at the maximum" : "") +
+      "; with every grade 0 it returns support ends where the tools return the middle of the range or NaN");
+}
+
+bool importOutput(Importer& im, size_t index) {
+  const FisVariable& variable = im.system.outputs[index];
+  PlanOutput output;
+  output.kind = im.kind;
+  output.variable = PlanVariable{rename(im, variable.name, "output", variable.line, im.taken, "output" + std::to_string(index + 1)),
+                                 variable.range[0], variable.range[1], {}};
+  output.conjunction = im.conjunction;
+  output.points = im.options.points;
+  output.rules = rulesOf(im, index);
+  if (output.rules.empty()) return refuse(im, variable.line, "no rule concludes on output " + quoted(variable.name));
+  if (!keepUsedTerms(im, variable, output) || !checkCapacity(im, variable, output)) return false;
+  if (output.variable.terms.size() > size_t(MaxConclusionSymbols) && im.kind == ControllerKind::Mamdani)
+    return refuse(im, variable.line, "output " + quoted(variable.name) + " concludes on more terms than a Mamdani rule file holds (" +
+                                         std::to_string(MaxConclusionSymbols) + ")");
+  if (im.kind == ControllerKind::Mamdani && !readMamdaniMethod(im, output.method)) return false;
+  if (im.kind == ControllerKind::Mamdani && output.method == 5 && !checkGrid(im, variable, output)) return false;
+  if (im.kind == ControllerKind::Mamdani && output.method != 5 && index == 0) warnMaxima(im, output);
+  im.plan.outputs.push_back(std::move(output));
+  return true;
+}
+
+bool importOutputs(Importer& im) {
+  if (im.system.outputs.empty()) return refuse(im, 0, "a controller needs at least one output");
+  for (size_t o = 0; o < im.system.outputs.size(); ++o)
+    if (!importOutput(im, o)) return false;
+  return true;
+}
+
+} // namespace
+
+bool ImportFisSystem(const FisSystem& system, const ImportOptions& options, ControllerPlan& plan, ImportReport& report,
+                     FisProblem& problem) {
+  plan = ControllerPlan{};
+  Importer im{system, options, plan, report, problem, ControllerKind::Mamdani, 1, {}};
+  if (!readKind(im)) return false;
+  noteAllExtraKeys(im);
+  bool settings = im.kind == ControllerKind::Mamdani ? readMamdaniSettings(im) : readSugenoSettings(im);
+  return settings && checkRules(im) && importInputs(im) && importOutputs(im);
+}

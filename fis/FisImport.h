@@ -1,0 +1,25 @@
+/* Trapeze .fis files: a fuzzy inference system mapped onto Trapeze's controllers, exactly
+ * where the two compute the same, with a warning that says what differs where they nearly
+ * do, and refused with the feature, the variable and the line where they do not. */
+#pragma once
+#include <string>
+#include <vector>
+
+#include "ControllerPlan.h"
+#include "FisFile.h"
+
+struct ImportOptions {
+  double points = 101; /* sampling points of the centre of gravity */
+};
+
+/* Notes (ignored keys, rewritten names) and warnings (what differs from the .fis
+ * semantics), each one sentence that starts with its line when it has one. */
+struct ImportReport {
+  std::vector<std::string> notes;
+  std::vector<std::string> warnings;
+};
+
+/* Maps the system onto one controller block per output; false with the first refusal, in
+ * which case the plan is not to be used. */
+bool ImportFisSystem(const FisSystem& system, const ImportOptions& options, ControllerPlan& plan,
+                     ImportReport& report, FisProblem& problem);

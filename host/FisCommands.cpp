@@ -1,0 +1,200 @@
+/* trapeze host: import and export of .fis files. */
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ControllerCommands.h"
+#include "FisExport.h"
+#include "FisImport.h"
+
+namespace {
+
+ExitCode say(const std::string& text, ExitCode code) {
+  std::fprintf(stderr, "trapeze: %s\n", text.c_str());
+  return code;
+}
+
+std::string lineOf(int line) { return line > 0 ? "line " + std::to_string(line) + ": " : ""; }
+
+bool readText(const std::string& path, std::string& text) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream content;
+  content << file.rdbuf();
+  text = content.str();
+  return bool(file);
+}
+
+bool writeText(const std::string& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << text;
+  file.close();
+  return bool(file);
+}
+
+/* A whole number of sampling points from 2 to a million. */
+bool readPoints(const std::string& text, double& points) {
+  char* end = nullptr;
+  long value = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || value < 2 || value > 1000000) return false;
+  points = double(value);
+  return true;
+}
+
+void printReport(const std::string& place, const ImportReport& report) {
+  for (const std::string& note : report.notes) say(place + ": note: " + note, ExitSuccess);
+  for (const std::string& warning : report.warnings) say(place + ": warning: " + warning, ExitSuccess);
+}
+
+ExitCode writeFiles(const std::string& folder, const std::vector<PlanFile>& files) {
+  std::error_code failure;
+  std::filesystem::create_directories(folder, failure);
+  if (failure) return say("import: cannot make " + folder + ": " + failure.message(), ExitModelError);
+  for (const PlanFile& file : files)
+    if (!writeText((std::filesystem::path(folder) / file.name).string(), file.text))
+      return say("import: cannot write " + file.name + " in " + folder + ": " + std::strerror(errno), ExitModelError);
+  std::printf("%s\n", (std::filesystem::path(folder) / files.back().name).string().c_str());
+  return ExitSuccess;
+}
+
+/* ---- export ---- */
+
+bool stringParameter(const mxArray* parameter, std::string& text) {
+  if (parameter == nullptr || !mxIsChar(parameter)) return false;
+  std::vector<char> buffer(mxGetNumberOfElements(parameter) + 1);
+  mxGetString(parameter, buffer.data(), mwSize(buffer.size()));
+  text = buffer.data();
+  return true;
+}
+
+bool numberParameter(const mxArray* parameter, double& value) {
+  if (parameter == nullptr || !mxIsDouble(parameter) || mxGetNumberOfElements(parameter) == 0) return false;
+  value = mxGetScalar(parameter);
+  return true;
+}
+
+std::vector<std::string> splitNames(const std::string& list) {
+  std::vector<std::string> names;
+  std::istringstream words(list);
+  for (std::string name; words >> name;) names.push_back(name);
+  return names;
+}
+
+/* The name of what feeds input `port` of the block; the partition file's stem when nothing does. */
+std::string inputName(const ModelPlan& model, const std::string& block, int port, const std::string& file) {
+  for (const LineEntry& line : model.lines)
+    if (line.to.block == block && line.to.port == port) return line.from.block;
+  return std::filesystem::path(file).stem().string();
+}
+
+std::string inFolder(const ModelPlan& model, const std::string& name) {
+  std::filesystem::path path(name);
+  return path.is_absolute() ? name : (std::filesystem::path(model.folder) / path).string();
+}
+
+bool readMamdaniCodes(const BlockEntry& entry, const ModelPlan& model, ControllerBlock& block) {
+  double codes[6];
+  if (entry.parameters.size() != 8 || !stringParameter(entry.parameters[5], block.defuzzFile)) return false;
+  for (int k : {2, 3, 4, 6, 7})
+    if (!numberParameter(entry.parameters[size_t(k)], codes[k - 2])) return false;
+  block.aggregation = int(codes[0]), block.weighting = int(codes[1]), block.conjunction = int(codes[2]);
+  block.method = int(codes[4]), block.points = codes[5];
+  block.defuzzFile = inFolder(model, block.defuzzFile);
+  return true;
+}
+
+/* The block's files and codes from its dialog parameters; false with a message. */
+bool readControllerEntry(const ModelPlan& model, const BlockEntry& entry, ControllerBlock& block, std::string& error) {
+  block.kind = entry.sfunction == "ChainVal" ? ControllerKind::Sugeno : ControllerKind::Mamdani;
+  block.name = entry.name;
+  std::string list;
+  bool read = entry.parameters.size() >= 2 && stringParameter(entry.parameters[0], list) &&
+              stringParameter(entry.parameters[1], block.ruleFile) &&
+              (block.kind == ControllerKind::Sugeno ? entry.parameters.size() == 2 : readMamdaniCodes(entry, model, block));
+  if (!read || splitNames(list).empty()) {
+    error = entry.place + ": its parameters are not those of a " + entry.sfunction + " block";
+    return false;
+  }
+  for (const std::string& file : splitNames(list)) {
+    block.inputNames.push_back(inputName(model, entry.name, int(block.partitionFiles.size()) + 1, file));
+    block.partitionFiles.push_back(inFolder(model, file));
+  }
+  block.ruleFile = inFolder(model, block.ruleFile);
+  return true;
+}
+
+bool findController(const ModelPlan& model, const std::string& name, ControllerBlock& block, std::string& error) {
+  int index = FindBlock(model, name);
+  if (index < 0) {
+    error = model.file + ": no block " + name;
+    return false;
+  }
+  const BlockEntry& entry = model.blocks[size_t(index)];
+  if (entry.kind != BlockKind::SFunction || (entry.sfunction != "ChainSet" && entry.sfunction != "ChainVal")) {
+    error = entry.place + ": only a ChainSet or ChainVal block is a controller .fis can hold";
+    return false;
+  }
+  return readControllerEntry(model, entry, block, error);
+}
+
+ExitCode exportBlock(const ModelPlan& model, const std::string& name, const std::string& out) {
+  ControllerBlock block;
+  ControllerPlan plan;
+  std::string error, text;
+  std::vector<std::string> warnings;
+  if (!findController(model, name, block, error) || !ReadControllerBlock(block, plan, error))
+    return say("export: " + error, ExitModelError);
+  if (!WriteFisText(plan, text, warnings, error)) return say("export: " + name + ": " + error + "; nothing written", ExitModelError);
+  for (const std::string& warning : warnings) say("export: " + name + ": warning: " + warning, ExitSuccess);
+  if (out.empty() || out == "-") return std::fputs(text.c_str(), stdout) < 0 ? ExitModelError : ExitSuccess;
+  if (!writeText(out, text)) return say("export: cannot write " + out + ": " + std::strerror(errno), ExitModelError);
+  return ExitSuccess;
+}
+
+} // namespace
+
+bool ReadVerbOptions(const std::vector<std::string>& words, size_t fixed, const std::vector<std::string>& known,
+                     std::vector<std::string>& values) {
+  values.assign(known.size(), "");
+  if (words.size() < fixed) return false;
+  for (size_t at = fixed; at < words.size(); at += 2) {
+    size_t option = 0;
+    while (option < known.size() && known[option] != words[at]) ++option;
+    if (option == known.size() || at + 1 >= words.size()) return false;
+    values[option] = words[at + 1];
+  }
+  return true;
+}
+
+ExitCode ImportFisCommand(const std::vector<std::string>& words) {
+  std::vector<std::string> options; /* -o, --points */
+  ImportOptions importOptions;
+  if (!ReadVerbOptions(words, 2, {"-o", "--points"}, options) || options[0].empty() ||
+      (!options[1].empty() && !readPoints(options[1], importOptions.points)))
+    return say("import takes CONTROLLER.fis -o DIR [--points N], N a whole number from 2 to 1000000", ExitModelError);
+  const std::string& path = words[1];
+  std::string text;
+  if (!readText(path, text)) return say("import: cannot read " + path + ": " + std::strerror(errno), ExitModelError);
+  FisSystem system;
+  FisProblem problem;
+  ControllerPlan plan;
+  ImportReport report;
+  if (!ReadFisSystem(text, system, problem))
+    return say("import: " + path + ": " + lineOf(problem.line) + problem.text, ExitModelError);
+  if (!ImportFisSystem(system, importOptions, plan, report, problem))
+    return say("import: " + path + ": " + lineOf(problem.line) + problem.text + "; nothing written", ExitModelError);
+  printReport("import: " + path, report);
+  return writeFiles(options[0], WriteControllerFiles(plan, std::filesystem::path(path).stem().string()));
+}
+
+ExitCode ExportFisCommand(const std::vector<std::string>& words) {
+  std::vector<std::string> options; /* -o */
+  if (!ReadVerbOptions(words, 3, {"-o"}, options)) return say("export takes MODEL.json BLOCK [-o CONTROLLER.fis]", ExitModelError);
+  ModelPlan model;
+  std::string error;
+  ExitCode code = ReadModelFile(words[1], model, error) ? exportBlock(model, words[2], options[0])
+                                                         : say(error, ExitModelError);
+  ReleaseModel(model);
+  return code;
+}

@@ -188,7 +188,8 @@ class CorpusTest(unittest.TestCase):
                     self.assertEqual(result.returncode, 0, result.stderr)
                     peers = Peers(path, folder)
                     bound = SUGENO_BOUND if is_sugeno(path) else MAMDANI_FUZZYLITE_BOUND
-                    self.assertLess(peers.against_octave(), SUGENO_BOUND if is_sugeno(path) else MAMDANI_OCTAVE_BOUND)
+                    if "/original/" not in path:  # keys of fuzzylite's own that Octave's reader refuses
+                        self.assertLess(peers.against_octave(), SUGENO_BOUND if is_sugeno(path) else MAMDANI_OCTAVE_BOUND)
                     self.assertLess(peers.against_fuzzylite(), bound)
                     continue
                 self.assertEqual(result.returncode, 2, result.stderr)

@@ -13,7 +13,8 @@ RUN_PACKAGES = g++ cmake make nlohmann-json3-dev gnuplot-nox
 # make test installs these too. Add a package the tests need here.
 TEST_PACKAGES = libgtest-dev libgmock-dev libbenchmark-dev libfuzzylite-dev \
                 octave liboctave-dev fonts-freefont-otf ghostscript \
-                valgrind clang libclang-rt-14-dev pkg-config python3
+                valgrind clang libclang-rt-14-dev pkg-config python3 \
+                octave-fuzzy-logic-toolkit fuzzylite
 MAIN_EXAMPLE = examples/tank/tank.json
 # the example runs whose pictures the README shows, each drawn beside its model as STEM.png
 PLOTTED_EXAMPLES = examples/tank/tank.json examples/tank-sugeno/tank-sugeno.json

@@ -27,7 +27,7 @@ std::string premisesText(const ControllerPlan& plan, const PlanRule& rule) {
  * nan would otherwise read that name as the weight. */
 std::string rulesText(const ControllerPlan& plan, const PlanOutput& output) {
   const std::vector<PlanTerm>& terms = output.variable.terms;
-  bool mamdani = output.kind == ControllerKind::Mamdani;
+  bool mamdani = output.kind == MamdaniController;
   std::string text = std::to_string(plan.inputs.size()) + (mamdani ? " " + std::to_string(terms.size()) : "") + "\n";
   for (const PlanRule& rule : output.rules) {
     const PlanTerm& conclusion = terms[size_t(rule.conclusion)];
@@ -43,11 +43,11 @@ Json blockOf(const ControllerPlan& plan, const PlanOutput& output) {
   std::string list;
   for (const PlanVariable& input : plan.inputs) list += (list.empty() ? "" : " ") + PartitionFileName(input);
   Json parameters = {list, RuleFileName(output)};
-  if (output.kind == ControllerKind::Mamdani)
+  if (output.kind == MamdaniController)
     for (Json more : {Json(output.aggregation), Json(output.weighting), Json(output.conjunction),
                       Json(DefuzzFileName(output)), Json(output.method), Json(output.points)})
       parameters.push_back(more);
-  const char* block = output.kind == ControllerKind::Mamdani ? "ChainSet" : "ChainVal";
+  const char* block = output.kind == MamdaniController ? "ChainSet" : "ChainVal";
   return {{"name", output.variable.name}, {"sfunction", block}, {"parameters", parameters}};
 }
 
@@ -90,7 +90,7 @@ std::vector<PlanFile> WriteControllerFiles(const ControllerPlan& plan, const std
   for (const PlanVariable& input : plan.inputs) files.push_back({PartitionFileName(input), termsText(input.terms)});
   for (const PlanOutput& output : plan.outputs) {
     files.push_back({RuleFileName(output), rulesText(plan, output)});
-    if (output.kind == ControllerKind::Mamdani)
+    if (output.kind == MamdaniController)
       files.push_back({DefuzzFileName(output), termsText(output.variable.terms)});
   }
   files.push_back({stem + ".json", modelText(plan)});

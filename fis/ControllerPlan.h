@@ -5,10 +5,7 @@
 #include <string>
 #include <vector>
 
-/* Inputs a controller block's list of partition files holds, and rules' conclusion symbols
- * a Mamdani rule file may use. */
-constexpr int MaxControllerInputs = 20;
-constexpr int MaxConclusionSymbols = 100;
+#include "Controller.h" /* the kinds of controller, and the capacities of their blocks */
 
 /* A trapezoid a <= b <= c <= d; a Sugeno conclusion is the constant a (= b = c = d). */
 struct PlanTerm {
@@ -29,12 +26,10 @@ struct PlanRule {
   int line = 0;              /* where the rule stands in a .fis file, when it comes from one */
 };
 
-enum class ControllerKind { Mamdani, Sugeno };
-
 /* One output and the block that computes it (ChainSet for Mamdani, ChainVal for Sugeno). */
 struct PlanOutput {
   PlanVariable variable;     /* terms: Mamdani, those the rules use; Sugeno, the constants */
-  ControllerKind kind = ControllerKind::Mamdani;
+  ControllerKind kind = MamdaniController;
   std::vector<PlanRule> rules;
   int aggregation = -1;      /* ChainSet's conorm, norm and method codes */
   int weighting = 2;

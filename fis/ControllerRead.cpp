@@ -171,18 +171,18 @@ void planSugeno(const Reading& reading, PlanOutput& output) {
 } // namespace
 
 bool ReadControllerBlock(const ControllerBlock& block, ControllerPlan& plan, std::string& error) {
-  const char* deliverable = block.kind == ControllerKind::Mamdani ? "ChainSet" : "ChainVal";
+  const char* deliverable = block.kind == MamdaniController ? "ChainSet" : "ChainVal";
   Reading reading{block, error, {}, Reporter{deliverable, keepMessage, nullptr}, nullptr, {}, {}};
   reading.reporter.context = &reading;
   error.clear();
-  bool read = readPartitions(reading) && (block.kind == ControllerKind::Mamdani ? readMamdani(reading) : readSugeno(reading));
+  bool read = readPartitions(reading) && (block.kind == MamdaniController ? readMamdani(reading) : readSugeno(reading));
   if (read) {
     plan = ControllerPlan{};
     for (size_t j = 0; j < reading.partitions.size(); ++j)
       plan.inputs.push_back(variableOf(block.inputNames[j], reading.partitions[j]));
     plan.outputs.emplace_back();
     plan.outputs.back().kind = block.kind;
-    (block.kind == ControllerKind::Mamdani ? planMamdani : planSugeno)(reading, plan.outputs.back());
+    (block.kind == MamdaniController ? planMamdani : planSugeno)(reading, plan.outputs.back());
   }
   release(reading);
   return read;

@@ -8,7 +8,7 @@
 
 /* What a ChainSet or ChainVal block is given: its files (as the host opens them) and codes. */
 struct ControllerBlock {
-  ControllerKind kind = ControllerKind::Mamdani;
+  ControllerKind kind = MamdaniController;
   std::string name;                        /* the block's, the output's name */
   std::vector<std::string> inputNames;     /* one per partition file */
   std::vector<std::string> partitionFiles;

@@ -15,7 +15,7 @@ struct Importer {
   ControllerPlan& plan;
   ImportReport& report;
   FisProblem& problem;
-  ControllerKind kind = ControllerKind::Mamdani;
+  ControllerKind kind = MamdaniController;
   int conjunction = 1;               /* the AND norm, where a rule needs one */
   std::vector<std::string> taken;    /* variable names written so far */
 };
@@ -106,7 +106,7 @@ bool readConstant(Importer& im, const FisTerm& term, const std::string& where, P
 }
 
 bool readOutputTerm(Importer& im, const FisTerm& term, const std::string& where, PlanTerm& out) {
-  if (im.kind == ControllerKind::Sugeno) return readConstant(im, term, where, out);
+  if (im.kind == SugenoController) return readConstant(im, term, where, out);
   if (!readTrapezoid(im, term, where, out)) return false;
   if (std::isfinite(out.a) && std::isfinite(out.d)) return true;
   return refuse(im, term.line, "an output term needs finite ends for the centre of gravity (" + where + ")");
@@ -144,7 +144,7 @@ bool importInputs(Importer& im) {
 bool readKind(Importer& im) {
   std::string type = lowered(im.system.type.text);
   if (type == "mamdani" || type == "sugeno") {
-    im.kind = type == "mamdani" ? ControllerKind::Mamdani : ControllerKind::Sugeno;
+    im.kind = type == "mamdani" ? MamdaniController : SugenoController;
     return true;
   }
   return refuse(im, im.system.type.line, "Type " + quoted(im.system.type.text) + " is not mapped; Trapeze maps mamdani and sugeno");
@@ -221,7 +221,7 @@ bool checkModifiers(Importer& im, const FisRule& rule) {
 }
 
 bool checkOr(Importer& im, const FisRule& rule) {
-  if (im.kind == ControllerKind::Sugeno)
+  if (im.kind == SugenoController)
     return refuse(im, rule.line, "a rule that joins its premises with OR is not mapped for Sugeno systems");
   if (settingOf(im.system.orMethod, "max") == "max") return true;
   return refuse(im, im.system.orMethod.line, "OrMethod " + quoted(im.system.orMethod.text) + " is not mapped for the OR rule of line " +
@@ -231,7 +231,7 @@ bool checkOr(Importer& im, const FisRule& rule) {
 bool checkAnd(Importer& im, const FisRule& rule) {
   const FisSetting& setting = im.system.andMethod;
   int code = conjunctionCode(settingOf(setting, "min"));
-  if (im.kind == ControllerKind::Sugeno && code != 2)
+  if (im.kind == SugenoController && code != 2)
     return refuse(im, setting.line, "AndMethod " + quoted(setting.text) + " is not mapped for the Sugeno rule of line " +
                                         std::to_string(rule.line) + ", which has several premises; Trapeze's Sugeno rules take their product");
   if (code == 0)
@@ -246,7 +246,7 @@ bool checkWeight(Importer& im, const FisRule& rule) {
     im.report.warnings.push_back(lineOf(rule.line) + "a rule of weight 0 is off in the .fis tools but would weigh 1 in a Trapeze rule file; it is left out");
     return true;
   }
-  if (im.kind == ControllerKind::Mamdani || rule.weight == 1) return true;
+  if (im.kind == MamdaniController || rule.weight == 1) return true;
   return refuse(im, rule.line, "a Sugeno rule weight of " + FormatNumber(rule.weight) + " is not mapped; Trapeze's Sugeno rules weigh 1 (or 0: left out)");
 }
 
@@ -299,7 +299,7 @@ bool keepUsedTerms(Importer& im, const FisVariable& variable, PlanOutput& output
     }
     position[t] = int(output.variable.terms.size());
     /* Sugeno rule files give the constants, not the terms' names */
-    std::string name = im.kind == ControllerKind::Sugeno
+    std::string name = im.kind == SugenoController
                            ? term.name
                            : rename(im, term.name, "term", term.line, termNames, "term" + std::to_string(t + 1));
     PlanTerm written{name, 0, 0, 0, 0};
@@ -307,7 +307,7 @@ bool keepUsedTerms(Importer& im, const FisVariable& variable, PlanOutput& output
     output.variable.terms.push_back(written);
   }
   for (PlanRule& rule : output.rules) rule.conclusion = position[size_t(rule.conclusion)];
-  if (!unused.empty() && im.kind == ControllerKind::Mamdani) {
+  if (!unused.empty() && im.kind == MamdaniController) {
     std::string names;
     for (const std::string& name : unused) names += (names.empty() ? "" : ", ") + quoted(name);
     im.report.notes.push_back(lineOf(variable.line) + "no rule concludes on " + names + " of output " + quoted(variable.name) +
@@ -317,13 +317,13 @@ bool keepUsedTerms(Importer& im, const FisVariable& variable, PlanOutput& output
 }
 
 bool checkCapacity(Importer& im, const FisVariable& variable, const PlanOutput& output) {
-  double capacity = im.kind == ControllerKind::Mamdani ? double(output.variable.terms.size()) : 1.0;
+  double capacity = im.kind == MamdaniController ? double(output.variable.terms.size()) : 1.0;
   for (const PlanVariable& input : im.plan.inputs) capacity *= double(input.terms.size());
   if (double(output.rules.size()) <= capacity) return true;
   return refuse(im, output.rules[size_t(capacity)].line,
                 "output " + quoted(variable.name) + " has " + std::to_string(output.rules.size()) +
                     " rules, more than its rule table holds (" + FormatNumber(capacity) +
-                    ": one per combination of terms" + (im.kind == ControllerKind::Mamdani ? " and conclusion)" : ")"));
+                    ": one per combination of terms" + (im.kind == MamdaniController ? " and conclusion)" : ")"));
 }
 
 /* How many abscissae CentreOfGravity samples: it adds the step until it passes the end. */
@@ -386,12 +386,12 @@ bool importOutput(Importer& im, size_t index) {
   output.rules = rulesOf(im, index);
   if (output.rules.empty()) return refuse(im, variable.line, "no rule concludes on output " + quoted(variable.name));
   if (!keepUsedTerms(im, variable, output) || !checkCapacity(im, variable, output)) return false;
-  if (output.variable.terms.size() > size_t(MaxConclusionSymbols) && im.kind == ControllerKind::Mamdani)
+  if (output.variable.terms.size() > size_t(ConclusionCapacity) && im.kind == MamdaniController)
     return refuse(im, variable.line, "output " + quoted(variable.name) + " concludes on more terms than a Mamdani rule file holds (" +
-                                         std::to_string(MaxConclusionSymbols) + ")");
-  if (im.kind == ControllerKind::Mamdani && !readMamdaniMethod(im, output.method)) return false;
-  if (im.kind == ControllerKind::Mamdani && output.method == 5 && !checkGrid(im, variable, output)) return false;
-  if (im.kind == ControllerKind::Mamdani && output.method != 5 && index == 0) warnMaxima(im, output);
+                                         std::to_string(ConclusionCapacity) + ")");
+  if (im.kind == MamdaniController && !readMamdaniMethod(im, output.method)) return false;
+  if (im.kind == MamdaniController && output.method == 5 && !checkGrid(im, variable, output)) return false;
+  if (im.kind == MamdaniController && output.method != 5 && index == 0) warnMaxima(im, output);
   im.plan.outputs.push_back(std::move(output));
   return true;
 }
@@ -408,9 +408,9 @@ bool importOutputs(Importer& im) {
 bool ImportFisSystem(const FisSystem& system, const ImportOptions& options, ControllerPlan& plan, ImportReport& report,
                      FisProblem& problem) {
   plan = ControllerPlan{};
-  Importer im{system, options, plan, report, problem, ControllerKind::Mamdani, 1, {}};
+  Importer im{system, options, plan, report, problem, MamdaniController, 1, {}};
   if (!readKind(im)) return false;
   noteAllExtraKeys(im);
-  bool settings = im.kind == ControllerKind::Mamdani ? readMamdaniSettings(im) : readSugenoSettings(im);
+  bool settings = im.kind == MamdaniController ? readMamdaniSettings(im) : readSugenoSettings(im);
   return settings && checkRules(im) && importInputs(im) && importOutputs(im);
 }

@@ -54,7 +54,7 @@ bool mamdaniMethods(const PlanOutput& output, std::string& conjunction, std::str
 
 std::string systemText(const ControllerPlan& plan, const std::string& conjunction, const std::string& method) {
   const PlanOutput& output = plan.outputs[0];
-  bool mamdani = output.kind == ControllerKind::Mamdani;
+  bool mamdani = output.kind == MamdaniController;
   return "[System]\nName='" + output.variable.name + "'\nType='" + (mamdani ? "mamdani" : "sugeno") +
          "'\nVersion=2.0\nNumInputs=" + std::to_string(plan.inputs.size()) + "\nNumOutputs=1\nNumRules=" +
          std::to_string(output.rules.size()) + "\nAndMethod='" + conjunction + "'\nOrMethod='max'\nImpMethod='" +
@@ -62,7 +62,7 @@ std::string systemText(const ControllerPlan& plan, const std::string& conjunctio
 }
 
 std::string termText(const PlanTerm& term, ControllerKind kind) {
-  if (kind == ControllerKind::Sugeno) return "'" + term.name + "':'constant',[" + FormatNumber(term.a) + "]";
+  if (kind == SugenoController) return "'" + term.name + "':'constant',[" + FormatNumber(term.a) + "]";
   return "'" + term.name + "':'trapmf',[" + FormatNumber(term.a) + " " + FormatNumber(term.b) + " " +
          FormatNumber(term.c) + " " + FormatNumber(term.d) + "]";
 }
@@ -90,13 +90,13 @@ bool WriteFisText(const ControllerPlan& plan, std::string& text, std::vector<std
   const PlanOutput& output = plan.outputs[0];
   std::string conjunction = "prod", method = "wtaver";
   if (!checkNames(plan, error)) return false;
-  if (output.kind == ControllerKind::Mamdani && !mamdaniMethods(output, conjunction, method, error)) return false;
-  if (output.kind == ControllerKind::Mamdani && output.points != 101)
+  if (output.kind == MamdaniController && !mamdaniMethods(output, conjunction, method, error)) return false;
+  if (output.kind == MamdaniController && output.points != 101)
     warnings.push_back("the number of points " + FormatNumber(output.points) +
                        " is not carried by .fis, whose tools sample 101 by default (import with --points to have it back)");
   text = systemText(plan, conjunction, method);
   for (size_t j = 0; j < plan.inputs.size(); ++j)
-    text += variableText("Input" + std::to_string(j + 1), plan.inputs[j], ControllerKind::Mamdani);
+    text += variableText("Input" + std::to_string(j + 1), plan.inputs[j], MamdaniController);
   text += variableText("Output1", output.variable, output.kind) + rulesText(output);
   return true;
 }

@@ -13,7 +13,7 @@ ExitCode ImportFisCommand(const std::vector<std::string>& words);
 ExitCode ExportFisCommand(const std::vector<std::string>& words);
 
 /* trapeze eval MODEL.json BLOCK [-i INPUTS.csv] [-o OUT.csv] */
-ExitCode EvalCommand(const std::vector<std::string>& words, DeliverableShelf& shelf);
+ExitCode EvalCommand(const std::vector<std::string>& words);
 
 /* The options of a verb, `-x VALUE` pairs after its `fixed` first words; false when one is
  * not among `known` or has no value. */

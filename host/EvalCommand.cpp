@@ -1,16 +1,15 @@
-/* trapeze host: one controller block evaluated on every row of an input table. The block
- * runs in a model of its own, fed by one source per input that holds the table's column,
- * one row per step, so every number is the one `run` would compute. */
-#include <unistd.h>
-
+/* trapeze host: one controller block evaluated on every row of an input table, through the
+ * core's controller that the ChainSet and ChainVal blocks are thin over: opened from the
+ * block's dialog values as the block opens it, so every number is the one `run` computes. */
+#include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
+#include "Controller.h"
 #include "ControllerCommands.h"
 
 namespace {
@@ -88,55 +87,32 @@ bool readTable(std::istream& in, size_t inputs, InputTable& table, std::string& 
   return false;
 }
 
-size_t countInputs(const BlockEntry& entry) {
-  if (entry.parameters.empty() || !mxIsChar(entry.parameters[0])) return 0;
-  std::vector<char> list(mxGetNumberOfElements(entry.parameters[0]) + 1);
-  mxGetString(entry.parameters[0], list.data(), mwSize(list.size()));
-  std::istringstream words(list.data());
-  size_t count = 0;
-  for (std::string name; words >> name;) ++count;
-  return count;
+/* The block's dialog parameters as the controller takes them; false for a parameter that is
+ * neither a text nor a number. */
+bool readDialog(const BlockEntry& entry, std::vector<std::string>& texts, std::vector<DialogValue>& values) {
+  texts.assign(entry.parameters.size(), "");
+  for (size_t k = 0; k < entry.parameters.size(); ++k) {
+    const mxArray* parameter = entry.parameters[k];
+    if (mxIsChar(parameter)) {
+      std::vector<char> text(mxGetNumberOfElements(parameter) + 1);
+      mxGetString(parameter, text.data(), mwSize(text.size()));
+      texts[k] = text.data();
+    } else if (!mxIsDouble(parameter) || mxGetNumberOfElements(parameter) == 0) {
+      return false;
+    }
+  }
+  for (size_t k = 0; k < entry.parameters.size(); ++k)
+    values.push_back(mxIsChar(entry.parameters[k]) ? DialogValue{texts[k].c_str(), 0.0}
+                                                   : DialogValue{nullptr, mxGetScalar(entry.parameters[k])});
+  return true;
 }
 
-/* The block alone in a model of its own, input j fed by the source "eval:j" (a name no
- * model block can have) that holds column j, one row per step. */
-ModelPlan evaluationModel(ModelPlan& model, size_t index, const InputTable& table) {
-  ModelPlan plan;
-  plan.file = model.file, plan.folder = model.folder;
-  plan.steps = long(table.rows.size());
-  plan.sampleTime = 1.0;
-  BlockEntry block = std::move(model.blocks[index]);
-  model.blocks.erase(model.blocks.begin() + long(index)); /* its parameters now belong to the plan */
-  for (size_t j = 0; j < table.columns.size(); ++j) {
-    BlockEntry source;
-    source.name = "eval:" + std::to_string(j + 1);
-    source.place = "input column " + std::to_string(j + 1);
-    source.kind = BlockKind::Source;
-    for (const std::vector<double>& row : table.rows) source.values.push_back({row[j]});
-    if (table.rows.empty()) source.values.push_back({0.0}); /* a source holds a value; no step reads it */
-    plan.lines.push_back(LineEntry{{source.name, 1, source.name, false}, {block.name, int(j) + 1, block.name, false}, source.place});
-    plan.blocks.push_back(std::move(source));
-  }
-  plan.record.push_back(PortRef{block.name, 1, block.name, false});
-  plan.blocks.push_back(std::move(block));
-  return plan;
-}
+void printMessage(void*, const char* message) { std::fputs(message, stderr); }
 
 std::string number(double value) {
   char text[64];
   auto result = std::to_chars(text, text + sizeof text, value);
   return std::string(text, result.ptr);
-}
-
-void writeTable(FILE* out, const InputTable& table, const std::string& block, const Recording& recording, size_t rows) {
-  std::string header;
-  for (const std::string& column : table.columns) header += column + ",";
-  std::fprintf(out, "%s%s\n", header.c_str(), block.c_str());
-  for (size_t r = 0; r < rows; ++r) {
-    std::string line;
-    for (double value : table.rows[r]) line += number(value) + ",";
-    std::fprintf(out, "%s%s\n", line.c_str(), number(recording.rows[r][1]).c_str());
-  }
 }
 
 struct EvalArguments {
@@ -156,54 +132,64 @@ bool openTable(const EvalArguments& arguments, size_t inputs, InputTable& table,
   return false;
 }
 
-/* Runs the plan in the model's folder, writes what it computed and names the row that failed. */
-ExitCode evaluate(ModelPlan& plan, const InputTable& table, const EvalArguments& arguments, FILE* out,
-                  DeliverableShelf& shelf) {
-  FILE* discard = std::fopen("/dev/null", "w");
-  if (discard == nullptr) return say("eval: cannot open /dev/null", ExitModelError);
-  Recording recording;
-  RunOptions options{discard, &recording, false, nullptr};
-  ExitCode code = chdir(plan.folder.c_str()) == 0 ? RunModel(plan, shelf, options)
-                                                  : say("eval: cannot enter " + plan.folder, ExitModelError);
-  std::fclose(discard);
-  bool stoppedInRow = code == ExitBlockError && !recording.rows.empty();
-  size_t done = stoppedInRow ? recording.rows.size() - 1 : recording.rows.size();
-  writeTable(out, table, arguments.block, recording, done);
-  if (stoppedInRow)
-    say("eval: " + arguments.block + " failed on row " + std::to_string(done + 1) + " (line " +
-            std::to_string(table.lines[done]) + " of the input table)", code);
-  return code;
+/* Evaluates every row, writing each as it is done; the row that fails stops the rest. */
+ExitCode evaluateRows(Controller& controller, const Reporter& reporter, const InputTable& table,
+                      const EvalArguments& arguments, FILE* out) {
+  std::string header;
+  for (const std::string& column : table.columns) header += column + ",";
+  std::fprintf(out, "%s%s\n", header.c_str(), arguments.block.c_str());
+  double output = 0.0;
+  for (size_t r = 0; r < table.rows.size(); ++r) {
+    if (!EvaluateController(controller, table.rows[r].data(), &output, reporter))
+      return say("eval: " + arguments.block + " failed on row " + std::to_string(r + 1) + " (line " +
+                     std::to_string(table.lines[r]) + " of the input table)",
+                 ExitBlockError);
+    std::string line;
+    for (double value : table.rows[r]) line += number(value) + ",";
+    std::fprintf(out, "%s%s\n", line.c_str(), number(output).c_str());
+  }
+  return ExitSuccess;
 }
 
-ExitCode evaluateBlock(ModelPlan& model, const EvalArguments& arguments, DeliverableShelf& shelf) {
+ExitCode evaluateBlock(const ModelPlan& model, const EvalArguments& arguments) {
   int index = FindBlock(model, arguments.block);
   if (index < 0) return say("eval: " + model.file + ": no block " + arguments.block, ExitModelError);
   const BlockEntry& entry = model.blocks[size_t(index)];
-  if (entry.kind != BlockKind::SFunction || (entry.sfunction != "ChainSet" && entry.sfunction != "ChainVal"))
+  ControllerKind kind;
+  if (entry.kind != BlockKind::SFunction || !FindControllerKind(entry.sfunction.c_str(), &kind))
     return say("eval: " + entry.place + ": eval evaluates a ChainSet or ChainVal block", ExitModelError);
-  InputTable table;
+  std::vector<std::string> texts;
+  std::vector<DialogValue> values;
+  Reporter reporter{entry.sfunction.c_str(), printMessage, nullptr};
+  TabReference* table = nullptr;
+  Controller controller = ClosedController(kind);
+  if (!readDialog(entry, texts, values))
+    return say("eval: " + entry.place + ": a parameter is neither a text nor a number", ExitModelError);
+  if (!OpenBlockController(kind, values.data(), int(values.size()), model.folder.c_str(), table, controller, reporter))
+    return say("eval: " + entry.place + ": the block cannot start", ExitBlockError);
+  InputTable rows;
   std::string error;
-  if (!openTable(arguments, countInputs(entry), table, error)) return say("eval: " + error, ExitModelError);
+  ExitCode code = openTable(arguments, size_t(controller.inputCount), rows, error) ? ExitSuccess : say("eval: " + error, ExitModelError);
   FILE* out = arguments.out.empty() || arguments.out == "-" ? stdout : std::fopen(arguments.out.c_str(), "w");
-  if (out == nullptr) return say("eval: cannot write " + arguments.out + ": " + std::strerror(errno), ExitModelError);
-  ModelPlan plan = evaluationModel(model, size_t(index), table);
-  ExitCode code = evaluate(plan, table, arguments, out, shelf);
-  ReleaseModel(plan);
-  if (out != stdout && std::fclose(out) != 0) return say("eval: cannot write " + arguments.out, ExitModelError);
+  if (code == ExitSuccess && out == nullptr)
+    code = say("eval: cannot write " + arguments.out + ": " + std::strerror(errno), ExitModelError);
+  if (code == ExitSuccess) code = evaluateRows(controller, reporter, rows, arguments, out);
+  if (out != nullptr && out != stdout && std::fclose(out) != 0 && code == ExitSuccess)
+    code = say("eval: cannot write " + arguments.out, ExitModelError);
+  ReleaseController(table, controller);
   return code;
 }
 
 } // namespace
 
-ExitCode EvalCommand(const std::vector<std::string>& words, DeliverableShelf& shelf) {
+ExitCode EvalCommand(const std::vector<std::string>& words) {
   std::vector<std::string> options; /* -i, -o */
   if (!ReadVerbOptions(words, 3, {"-i", "-o"}, options))
     return say("eval takes MODEL.json BLOCK [-i INPUTS.csv] [-o OUT.csv]", ExitModelError);
   EvalArguments arguments{words[1], words[2], options[0], options[1]};
   ModelPlan model;
   std::string error;
-  ExitCode code = ReadModelFile(arguments.model, model, error) ? evaluateBlock(model, arguments, shelf)
-                                                                : say(error, ExitModelError);
+  ExitCode code = ReadModelFile(arguments.model, model, error) ? evaluateBlock(model, arguments) : say(error, ExitModelError);
   ReleaseModel(model);
   return code;
 }

@@ -106,12 +106,12 @@ bool readMamdaniCodes(const BlockEntry& entry, const ModelPlan& model, Controlle
 
 /* The block's files and codes from its dialog parameters; false with a message. */
 bool readControllerEntry(const ModelPlan& model, const BlockEntry& entry, ControllerBlock& block, std::string& error) {
-  block.kind = entry.sfunction == "ChainVal" ? ControllerKind::Sugeno : ControllerKind::Mamdani;
+  block.kind = entry.sfunction == "ChainVal" ? SugenoController : MamdaniController;
   block.name = entry.name;
   std::string list;
   bool read = entry.parameters.size() >= 2 && stringParameter(entry.parameters[0], list) &&
               stringParameter(entry.parameters[1], block.ruleFile) &&
-              (block.kind == ControllerKind::Sugeno ? entry.parameters.size() == 2 : readMamdaniCodes(entry, model, block));
+              (block.kind == SugenoController ? entry.parameters.size() == 2 : readMamdaniCodes(entry, model, block));
   if (!read || splitNames(list).empty()) {
     error = entry.place + ": its parameters are not those of a " + entry.sfunction + " block";
     return false;

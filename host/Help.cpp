@@ -57,8 +57,9 @@ const CommandHelp TabCommandHelp[] = {
     {"eval", "MODEL.json BLOCK [-i INPUTS.csv] [-o OUT.csv]",
      "a controller block on every row of a CSV of its inputs",
      "INPUTS.csv (standard input by default) has one header row, then one row per\n"
-     "evaluation, one column per input of the block in port order. The block runs as in\n"
-     "a run, one row per step, and the output CSV repeats the header and each row with the\n"
+     "evaluation, one column per input of the block in port order. The block's controller\n"
+     "is opened from its parameters as the block opens it and evaluated on each row, so the\n"
+     "numbers are those of a run; the output CSV repeats the header and each row with the\n"
      "block's output last, every number written so that it reads back exactly. A block\n"
      "error stops the evaluation with the number of the row."},
     {"help", "[COMMAND]", "this text, or the text of one command",

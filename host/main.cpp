@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
   else if (words[0] == "call" && words.size() == 3) code = CallCommand(words[1], words[2], shelf);
   else if (words[0] == "import" && words.size() >= 2) code = ImportFisCommand(words);
   else if (words[0] == "export" && words.size() >= 3) code = ExportFisCommand(words);
-  else if (words[0] == "eval" && words.size() >= 3) code = EvalCommand(words, shelf);
+  else if (words[0] == "eval" && words.size() >= 3) code = EvalCommand(words);
   else code = usageError("unknown command or wrong arguments");
   UnloadDeliverables(shelf);
   return finishStandardOutput(code);

@@ -201,6 +201,17 @@ TEST(FisCommands, EvalStopsAtTheRowWhereTheBlockFails) {
                       "trapeze: eval: chain failed on row 2 (line 4 of the input table)\n");
 }
 
+TEST(FisCommands, EvalReportsABlockThatCannotStartAsTheBlockDoes) {
+  TempDir dir;
+  std::string model = dir.write("model.json", exampleModel("sugeno", "ChainVal", "", Errors, Rates));
+  std::string text = readFile(model);
+  text.replace(text.find("rules.txt"), 9, "none.txt");
+  HostResult eval = RunHost({"eval", dir.write("model.json", text), "chain", "-i", dir.write("in.csv", "error,rate\n0,1\n")});
+  EXPECT_EQ(eval.exitCode, 1);
+  EXPECT_EQ(eval.out, "");
+  EXPECT_EQ(eval.err, "[ChainVal] : The file cannot be opened\ntrapeze: eval: blocks[2] \"chain\": the block cannot start\n");
+}
+
 TEST(FisCommands, EvalRefusesAnUnusableTableOrBlock) {
   TempDir dir;
   std::string model = dir.write("model.json", exampleModel("sugeno", "ChainVal", "", Errors, Rates));

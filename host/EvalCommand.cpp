@@ -1,8 +1,8 @@
 /* trapeze host: one controller block evaluated on every row of an input table, through the
  * core's controller that the ChainSet and ChainVal blocks are thin over: opened from the
  * block's dialog values as the block opens it, so every number is the one `run` computes. */
-#include <cerrno>
 #include <charconv>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -11,6 +11,8 @@
 
 #include "Controller.h"
 #include "ControllerCommands.h"
+#include "OutputFile.h"
+#include "OutputTargets.h"
 
 namespace {
 
@@ -132,23 +134,64 @@ bool openTable(const EvalArguments& arguments, size_t inputs, InputTable& table,
   return false;
 }
 
+/* Writes the pending text; false once writing failed or the reader went away. */
+bool writeOut(OutputFile& out, ExitCode& code) {
+  if (WritePending(out)) return true;
+  if (!out.readerGone) code = say(out.error, ExitBlockError);
+  return false;
+}
+
 /* Evaluates every row, writing each as it is done; the row that fails stops the rest. */
 ExitCode evaluateRows(Controller& controller, const Reporter& reporter, const InputTable& table,
-                      const EvalArguments& arguments, FILE* out) {
-  std::string header;
-  for (const std::string& column : table.columns) header += column + ",";
-  std::fprintf(out, "%s%s\n", header.c_str(), arguments.block.c_str());
+                      const EvalArguments& arguments, OutputFile& out) {
+  ExitCode code = ExitSuccess;
+  for (const std::string& column : table.columns) out.pending += column + ",";
+  out.pending += arguments.block + "\n";
   double output = 0.0;
-  for (size_t r = 0; r < table.rows.size(); ++r) {
+  for (size_t r = 0; r < table.rows.size() && writeOut(out, code); ++r) {
     if (!EvaluateController(controller, table.rows[r].data(), &output, reporter))
       return say("eval: " + arguments.block + " failed on row " + std::to_string(r + 1) + " (line " +
                      std::to_string(table.lines[r]) + " of the input table)",
                  ExitBlockError);
-    std::string line;
-    for (double value : table.rows[r]) line += number(value) + ",";
-    std::fprintf(out, "%s%s\n", line.c_str(), number(output).c_str());
+    for (double value : table.rows[r]) out.pending += number(value) + ",";
+    out.pending += number(output) + "\n";
   }
-  return ExitSuccess;
+  if (code == ExitSuccess && !CloseOutputFile(out) && !out.readerGone) code = say(out.error, ExitBlockError);
+  return code;
+}
+
+/* The output may be neither the model, nor a file its blocks read, nor the input table. */
+bool checkTargets(const ModelPlan& model, const EvalArguments& arguments, std::string& error) {
+  if (!CheckOutputTargets(model, arguments.out, "", error)) return false;
+  std::error_code failure;
+  if (arguments.inputs.empty() || arguments.inputs == "-" || arguments.out == "-" ||
+      !std::filesystem::equivalent(arguments.inputs, arguments.out, failure))
+    return true;
+  error = arguments.out + ": the output would overwrite the input table";
+  return false;
+}
+
+ExitCode startAndEvaluate(const BlockEntry& entry, ControllerKind kind, const ModelPlan& model,
+                          const EvalArguments& arguments) {
+  std::vector<std::string> texts;
+  std::vector<DialogValue> values;
+  if (!readDialog(entry, texts, values))
+    return say("eval: " + entry.place + ": a parameter is neither a text nor a number", ExitModelError);
+  Reporter reporter{entry.sfunction.c_str(), printMessage, nullptr};
+  TabReference* table = nullptr;
+  Controller controller = ClosedController(kind);
+  if (!OpenBlockController(kind, values.data(), int(values.size()), model.folder.c_str(), table, controller, reporter))
+    return say("eval: " + entry.place + ": the block cannot start", ExitBlockError);
+  InputTable rows;
+  OutputFile out;
+  std::string error;
+  ExitCode code = ExitSuccess;
+  if (!openTable(arguments, size_t(controller.inputCount), rows, error)) code = say("eval: " + error, ExitModelError);
+  else if (!OpenOutputFile(out, arguments.out)) code = say("eval: " + out.error, ExitModelError);
+  else code = evaluateRows(controller, reporter, rows, arguments, out);
+  CloseOutputFile(out);
+  ReleaseController(table, controller);
+  return code;
 }
 
 ExitCode evaluateBlock(const ModelPlan& model, const EvalArguments& arguments) {
@@ -158,26 +201,9 @@ ExitCode evaluateBlock(const ModelPlan& model, const EvalArguments& arguments) {
   ControllerKind kind;
   if (entry.kind != BlockKind::SFunction || !FindControllerKind(entry.sfunction.c_str(), &kind))
     return say("eval: " + entry.place + ": eval evaluates a ChainSet or ChainVal block", ExitModelError);
-  std::vector<std::string> texts;
-  std::vector<DialogValue> values;
-  Reporter reporter{entry.sfunction.c_str(), printMessage, nullptr};
-  TabReference* table = nullptr;
-  Controller controller = ClosedController(kind);
-  if (!readDialog(entry, texts, values))
-    return say("eval: " + entry.place + ": a parameter is neither a text nor a number", ExitModelError);
-  if (!OpenBlockController(kind, values.data(), int(values.size()), model.folder.c_str(), table, controller, reporter))
-    return say("eval: " + entry.place + ": the block cannot start", ExitBlockError);
-  InputTable rows;
   std::string error;
-  ExitCode code = openTable(arguments, size_t(controller.inputCount), rows, error) ? ExitSuccess : say("eval: " + error, ExitModelError);
-  FILE* out = arguments.out.empty() || arguments.out == "-" ? stdout : std::fopen(arguments.out.c_str(), "w");
-  if (code == ExitSuccess && out == nullptr)
-    code = say("eval: cannot write " + arguments.out + ": " + std::strerror(errno), ExitModelError);
-  if (code == ExitSuccess) code = evaluateRows(controller, reporter, rows, arguments, out);
-  if (out != nullptr && out != stdout && std::fclose(out) != 0 && code == ExitSuccess)
-    code = say("eval: cannot write " + arguments.out, ExitModelError);
-  ReleaseController(table, controller);
-  return code;
+  if (!checkTargets(model, arguments, error)) return say("eval: " + error, ExitModelError);
+  return startAndEvaluate(entry, kind, model, arguments);
 }
 
 } // namespace
@@ -186,7 +212,7 @@ ExitCode EvalCommand(const std::vector<std::string>& words) {
   std::vector<std::string> options; /* -i, -o */
   if (!ReadVerbOptions(words, 3, {"-i", "-o"}, options))
     return say("eval takes MODEL.json BLOCK [-i INPUTS.csv] [-o OUT.csv]", ExitModelError);
-  EvalArguments arguments{words[1], words[2], options[0], options[1]};
+  EvalArguments arguments{words[1], words[2], options[0], AbsoluteOutputPath(options[1].empty() ? "-" : options[1])};
   ModelPlan model;
   std::string error;
   ExitCode code = ReadModelFile(arguments.model, model, error) ? evaluateBlock(model, arguments) : say(error, ExitModelError);

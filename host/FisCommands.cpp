@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "ControllerCommands.h"
+#include "OutputFile.h"
+#include "OutputTargets.h"
 #include "FisExport.h"
 #include "FisImport.h"
 
@@ -147,8 +149,11 @@ ExitCode exportBlock(const ModelPlan& model, const std::string& name, const std:
     return say("export: " + error, ExitModelError);
   if (!WriteFisText(plan, text, warnings, error)) return say("export: " + name + ": " + error + "; nothing written", ExitModelError);
   for (const std::string& warning : warnings) say("export: " + name + ": warning: " + warning, ExitSuccess);
-  if (out.empty() || out == "-") return std::fputs(text.c_str(), stdout) < 0 ? ExitModelError : ExitSuccess;
-  if (!writeText(out, text)) return say("export: cannot write " + out + ": " + std::strerror(errno), ExitModelError);
+  OutputFile file;
+  if (!CheckOutputTargets(model, out, "", error) || !OpenOutputFile(file, out))
+    return say("export: " + (error.empty() ? file.error : error), ExitModelError);
+  file.pending = text;
+  if (!CloseOutputFile(file) && !file.readerGone) return say("export: " + file.error, ExitBlockError);
   return ExitSuccess;
 }
 
@@ -193,7 +198,8 @@ ExitCode ExportFisCommand(const std::vector<std::string>& words) {
   if (!ReadVerbOptions(words, 3, {"-o"}, options)) return say("export takes MODEL.json BLOCK [-o CONTROLLER.fis]", ExitModelError);
   ModelPlan model;
   std::string error;
-  ExitCode code = ReadModelFile(words[1], model, error) ? exportBlock(model, words[2], options[0])
+  std::string out = AbsoluteOutputPath(options[0].empty() ? "-" : options[0]);
+  ExitCode code = ReadModelFile(words[1], model, error) ? exportBlock(model, words[2], out)
                                                          : say(error, ExitModelError);
   ReleaseModel(model);
   return code;

@@ -231,6 +231,10 @@ TEST(FisCommands, EvalRefusesAnUnusableTableOrBlock) {
       {{"eval", model, "error", "-i", in}, "", "trapeze: eval: blocks[0] \"error\": eval evaluates a ChainSet or ChainVal block\n"},
       {{"eval", model, "nothing", "-i", in}, "", "trapeze: eval: " + model + ": no block nothing\n"},
       {{"eval", model, "chain", "-i"}, "", "trapeze: eval takes MODEL.json BLOCK [-i INPUTS.csv] [-o OUT.csv]\n"},
+      {{"eval", model, "chain", "-i", in, "-o", model}, "error,rate\n1,2\n",
+       "trapeze: eval: " + model + ": is the model file; an output never overwrites an input\n"},
+      {{"eval", model, "chain", "-i", in, "-o", in}, "error,rate\n1,2\n",
+       "trapeze: eval: " + in + ": the output would overwrite the input table\n"},
   };
   for (const Row& row : rows) {
     dir.write("in.csv", row.table);
@@ -270,6 +274,11 @@ TEST(FisCommands, ExportRefusesWhatFisCannotHold) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.fis")));
   }
   std::string model = dir.write("model.json", exampleModel("mamdani", "ChainSet", ", -1, 2, 1, \"" + valve + "\", 5, 51", Errors, Rates));
+  std::string before = readFile(valve);
+  HostResult onData = RunHost({"export", model, "chain", "-o", valve});
+  EXPECT_EQ(onData.exitCode, 2);
+  EXPECT_NE(onData.err.find(valve + ": is the data file"), std::string::npos) << onData.err;
+  EXPECT_EQ(readFile(valve), before);
   HostResult points = RunHost({"export", model, "chain", "-o", dir.file("out.fis")});
   EXPECT_EQ(points.exitCode, 0);
   EXPECT_EQ(points.err, "trapeze: export: chain: warning: the number of points 51 is not carried by .fis, whose tools sample "

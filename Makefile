@@ -11,7 +11,7 @@ PREFIX ?= /usr/local
 RUN_PACKAGES = g++ cmake make nlohmann-json3-dev gnuplot-nox
 # What the tests, the benchmarks, the Octave build and the sanitizer and fuzzing builds add:
 # make test installs these too. Add a package the tests need here.
-TEST_PACKAGES = libgtest-dev libgmock-dev libbenchmark-dev libfuzzylite-dev \
+TEST_PACKAGES = libgtest-dev libgmock-dev libbenchmark-dev libfuzzylite-dev fuzzylite \
                 octave liboctave-dev fonts-freefont-otf ghostscript \
                 valgrind clang libclang-rt-14-dev pkg-config python3 \
                 octave-fuzzy-logic-toolkit fuzzylite
@@ -71,8 +71,9 @@ tank-sugeno-rules: build
 	cd examples/tank-sugeno && $(OCTAVE) --eval "addpath('$(abspath $(BUILD))/octave', '$(CURDIR)/octave'); \
 	  Lawsmith('error.txt;change.txt', 'rules.txt', 'tank_move')"
 
-# Trapeze's controller steps against fuzzylite, and host steps, in a Release build of their own;
-# the run ends with the table: case, first ns, second ns, first / second.
+# Trapeze's controller steps against fuzzylite and a hand-written floor, host steps, and whole
+# `trapeze run` processes against `fuzzylite benchmark`, in a Release build of their own; the
+# run ends with the table: case, first ns, second ns, first / second, what the ratio compares.
 bench: setup
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD)-bench -j $(JOBS) --target trapeze_bench

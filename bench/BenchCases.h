@@ -1,5 +1,5 @@
-/* Trapeze benchmarks: the table's cases: each names the benchmark of its first column
- * (fuzzylite, Trapeze against its floor, or ChainSet for the host) and of its second. */
+/* Trapeze benchmarks: the table's cases: each names the benchmarks of its two columns and
+ * what their ratio compares. */
 #pragma once
 #include <string>
 #include <vector>
@@ -8,7 +8,9 @@ struct BenchCase {
   std::string name;
   std::string first;  /* benchmark name of the first column */
   std::string second; /* benchmark name of the second column */
+  std::string ratio;  /* what the ratio compares, first/second: "fuzzylite/trapeze" */
 };
 
 void RegisterCoreBenchmarks(std::vector<BenchCase>& cases);
 void RegisterHostBenchmarks(std::vector<BenchCase>& cases);
+void RegisterProcessBenchmarks(std::vector<BenchCase>& cases);

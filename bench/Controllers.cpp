@@ -49,12 +49,21 @@ BenchFolder::BenchFolder() {
   path = mkdtemp(pattern);
 }
 
-BenchFolder::~BenchFolder() { std::filesystem::remove_all(path); }
+BenchFolder::BenchFolder(const std::string& given) : path(given), kept(true) {
+  std::error_code failed;
+  std::filesystem::create_directories(path, failed);
+}
+
+BenchFolder::~BenchFolder() {
+  if (!kept) std::filesystem::remove_all(path);
+}
 
 std::string BenchFolder::write(const std::string& name, const std::string& contents) const {
   std::string full = path + "/" + name;
-  std::ofstream(full, std::ios::binary) << contents;
-  return full;
+  std::ofstream file(full, std::ios::binary);
+  file << contents;
+  file.close();
+  return file ? full : "";
 }
 
 static std::string PartitionFile(const Variable& variable) {
@@ -70,17 +79,18 @@ static std::string PremiseTokens(const ControllerPlan& plan, size_t rule) {
   return text;
 }
 
-void WriteControllerFiles(const BenchFolder& folder, const ControllerPlan& plan) {
-  for (size_t j = 0; j < plan.inputs.size(); ++j) folder.write("p" + std::to_string(j) + ".txt", PartitionFile(plan.inputs[j]));
-  folder.write("output.txt", PartitionFile(plan.output));
+bool WriteControllerFiles(const BenchFolder& folder, const ControllerPlan& plan) {
+  bool written = true;
+  for (size_t j = 0; j < plan.inputs.size(); ++j)
+    written = !folder.write("p" + std::to_string(j) + ".txt", PartitionFile(plan.inputs[j])).empty() && written;
+  written = !folder.write("output.txt", PartitionFile(plan.output)).empty() && written;
   std::string mamdani = std::to_string(plan.inputs.size()) + " " + std::to_string(plan.output.terms.size()) + "\n";
   std::string sugeno = std::to_string(plan.inputs.size()) + "\n";
   for (size_t r = 0; r < plan.premises.size(); ++r) {
     mamdani += PremiseTokens(plan, r) + plan.output.terms[plan.conclusions[r]].name + "\n";
     sugeno += PremiseTokens(plan, r) + Number(plan.constants[r]) + "\n";
   }
-  folder.write("mamdani.txt", mamdani);
-  folder.write("sugeno.txt", sugeno);
+  return !folder.write("mamdani.txt", mamdani).empty() && !folder.write("sugeno.txt", sugeno).empty() && written;
 }
 
 static void noteFailure(void* context, const char* message) {

@@ -39,17 +39,22 @@ struct ControllerPlan {
  * numbers (Sugeno). */
 ControllerPlan GridController(int inputCount, int termCount, int outputTerms);
 
-/* A folder of its own for a controller's data files, removed with the object. */
+/* A folder for a controller's data files: a new one of its own, removed with the object, or
+ * a given one (created when missing), kept. */
 struct BenchFolder {
   std::string path;
+  bool kept = false;
   BenchFolder();
+  explicit BenchFolder(const std::string& given);
   ~BenchFolder();
   BenchFolder(const BenchFolder&) = delete;
+  /* The file's full name; empty when it could not be written. */
   std::string write(const std::string& name, const std::string& contents) const;
 };
 
-/* The files: p<j>.txt per input, mamdani.txt, sugeno.txt, output.txt. */
-void WriteControllerFiles(const BenchFolder& folder, const ControllerPlan& plan);
+/* The files: p<j>.txt per input, mamdani.txt, sugeno.txt, output.txt; false when one could
+ * not be written. */
+bool WriteControllerFiles(const BenchFolder& folder, const ControllerPlan& plan);
 
 /* The controller loaded by the core readers, as ChainSet and ChainVal load it. */
 struct TrapezeController {

@@ -104,8 +104,8 @@ void RegisterCoreBenchmarks(std::vector<BenchCase>& cases) {
     std::string name = c.name;
     benchmark::RegisterBenchmark((name + "/fuzzylite").c_str(), [&c](benchmark::State& s) { measureFuzzylite(s, c); });
     benchmark::RegisterBenchmark((name + "/trapeze").c_str(), [&c](benchmark::State& s) { measureTrapeze(s, c); });
-    cases.push_back({name, name + "/fuzzylite", name + "/trapeze"});
+    cases.push_back({name, name + "/fuzzylite", name + "/trapeze", "fuzzylite/trapeze"});
   }
   benchmark::RegisterBenchmark("mamdani-2x5-cog101/floor", measureFloor);
-  cases.push_back({"floor-mamdani-2x5-cog101", "mamdani-2x5-cog101/trapeze", "mamdani-2x5-cog101/floor"});
+  cases.push_back({"floor-mamdani-2x5-cog101", "mamdani-2x5-cog101/trapeze", "mamdani-2x5-cog101/floor", "trapeze/floor"});
 }

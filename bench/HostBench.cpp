@@ -111,10 +111,10 @@ void RegisterHostBenchmarks(std::vector<BenchCase>& cases) {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("host-step-2x5-cog101/chain", [](benchmark::State& s) { measureHost(s, true); })
       ->Unit(benchmark::kMillisecond);
-  cases.push_back({"host-step-2x5-cog101", "host-step-2x5-cog101/chainset", "host-step-2x5-cog101/chain"});
+  cases.push_back({"host-step-2x5-cog101", "host-step-2x5-cog101/chainset", "host-step-2x5-cog101/chain", "chainset/chain"});
   benchmark::RegisterBenchmark("host-step-operator-5/blendex", [](benchmark::State& s) { measureOperator(s, true); })
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("host-step-operator-5/blendor", [](benchmark::State& s) { measureOperator(s, false); })
       ->Unit(benchmark::kMillisecond);
-  cases.push_back({"host-step-operator-5", "host-step-operator-5/blendex", "host-step-operator-5/blendor"});
+  cases.push_back({"host-step-operator-5", "host-step-operator-5/blendex", "host-step-operator-5/blendor", "blendex/blendor"});
 }

@@ -114,30 +114,32 @@ static bool openInputs(Controller& controller, const ControllerSources& sources,
   return true;
 }
 
-/* The partition list of `sources`: split from the names, or the texts as they are. */
+/* Names the inputs after their files, or input1, input2... when there are none. */
+static void nameInputs(Controller& controller, const char* const* fileNames) {
+  for (int j = 0; j < controller.inputCount; ++j)
+    if (fileNames != nullptr) nameAfterFile(controller.inputNames[j], fileNames[j]);
+    else std::snprintf(controller.inputNames[j], FileNameCapacity, "input%d", j + 1);
+}
+
+/* Opens the partitions of `sources`: the texts as they are, or the names split from the list. */
 static ControllerOpening openPartitions(Controller& controller, const ControllerSources& sources,
                                         const Reporter& reporter) {
   const char* namesOrTexts[MaxControllerInputs];
   PartitionFileList list;
   if (sources.fromTexts) {
-    if (sources.partitionTextCount > MaxControllerInputs) {
+    list.count = sources.partitionTextCount;
+    if (list.count > MaxControllerInputs) {
       ReportError(reporter, "The list of partition files is limited to 20 names");
       return ControllerRefused;
     }
-    list.count = sources.partitionTextCount;
-    for (int j = 0; j < list.count; ++j) {
-      namesOrTexts[j] = sources.partitionTexts[j];
-      std::snprintf(list.names[j], FileNameCapacity, "input%d", j + 1);
-    }
+    for (int j = 0; j < list.count; ++j) namesOrTexts[j] = sources.partitionTexts[j];
   } else {
     if (sources.partitionList[0] == '\0') return NothingNamed;
     if (!splitFileList(sources.partitionList, list, reporter)) return ControllerRefused;
     for (int j = 0; j < list.count; ++j) namesOrTexts[j] = list.names[j];
   }
   if (!openInputs(controller, sources, list.count, namesOrTexts, reporter)) return ControllerRefused;
-  for (int j = 0; j < list.count; ++j)
-    if (sources.fromTexts) std::memcpy(controller.inputNames[j], list.names[j], FileNameCapacity);
-    else nameAfterFile(controller.inputNames[j], list.names[j]);
+  nameInputs(controller, sources.fromTexts ? nullptr : namesOrTexts);
   return ControllerOpened;
 }
 
@@ -337,7 +339,8 @@ bool OpenBlockController(ControllerKind kind, const DialogValue* values, int cou
   controller = ClosedController(kind);
   if (!checkDialogValues(kind, values, count, reporter)) return false;
   bool mamdani = kind == MamdaniController;
-  ControllerSources sources{false, values[0].text, nullptr, 0, values[1].text, mamdani ? values[5].text : nullptr, folder};
+  ControllerSources sources{.partitionList = values[0].text, .rules = values[1].text,
+                            .defuzzification = mamdani ? values[5].text : nullptr, .folder = folder};
   ControllerOpening opening = OpenController(controller, sources, reporter);
   /* a block with an empty name has no controller; asked for one, the file cannot be opened */
   if (opening == NothingNamed) ReportError(reporter, CannotOpen);

@@ -17,13 +17,13 @@ enum ControllerKind { MamdaniController, SugenoController };
 
 /* Where a controller's data come from: the names of its files, or the files' texts. */
 struct ControllerSources {
-  bool fromTexts;                    /* the texts are given, not file names */
-  const char* partitionList;         /* names: the partition files, separated by spaces */
-  const char* const* partitionTexts; /* texts: one partition text per input */
-  int partitionTextCount;            /* texts: the number of inputs */
-  const char* rules;                 /* the rule file's name, or its text */
-  const char* defuzzification;       /* Mamdani: the defuzzification file's name, or its text */
-  const char* folder;                /* names: where relative names are taken; none for here */
+  bool fromTexts = false;                      /* the texts are given, not file names */
+  const char* partitionList = nullptr;         /* names: the partition files, separated by spaces */
+  const char* const* partitionTexts = nullptr; /* texts: one partition text per input */
+  int partitionTextCount = 0;                  /* texts: the number of inputs */
+  const char* rules = nullptr;                 /* the rule file's name, or its text */
+  const char* defuzzification = nullptr;       /* Mamdani: the defuzzification file's name, or its text */
+  const char* folder = nullptr;                /* names: where relative names are taken; none for here */
 };
 
 /* What the dialog gives besides the files (a Mamdani controller's operators and method). */

@@ -113,7 +113,7 @@ int trapeze_libversion_number(void) { return TRAPEZE_VERSION_NUMBER; }
 int trapeze_open_mamdani(const char* partitionFiles, const char* ruleFile, int aggregation, int weighting,
                          int conjunction, const char* defuzzificationFile, int method, double numberOfPoints,
                          trapeze_controller** controller) {
-  ControllerSources sources{false, partitionFiles, nullptr, 0, ruleFile, defuzzificationFile, nullptr};
+  ControllerSources sources{.partitionList = partitionFiles, .rules = ruleFile, .defuzzification = defuzzificationFile};
   bool usable = partitionFiles != nullptr && ruleFile != nullptr && defuzzificationFile != nullptr;
   return openController(MamdaniController, sources,
                         mamdaniSettings(aggregation, weighting, conjunction, method, numberOfPoints), usable, controller);
@@ -122,21 +122,23 @@ int trapeze_open_mamdani(const char* partitionFiles, const char* ruleFile, int a
 int trapeze_open_mamdani_texts(const char* const* partitionTexts, int inputCount, const char* ruleText,
                                int aggregation, int weighting, int conjunction, const char* defuzzificationText,
                                int method, double numberOfPoints, trapeze_controller** controller) {
-  ControllerSources sources{true, nullptr, partitionTexts, inputCount, ruleText, defuzzificationText, nullptr};
+  ControllerSources sources{.fromTexts = true, .partitionTexts = partitionTexts, .partitionTextCount = inputCount,
+                            .rules = ruleText, .defuzzification = defuzzificationText};
   bool usable = hasTexts(partitionTexts, inputCount) && ruleText != nullptr && defuzzificationText != nullptr;
   return openController(MamdaniController, sources,
                         mamdaniSettings(aggregation, weighting, conjunction, method, numberOfPoints), usable, controller);
 }
 
 int trapeze_open_sugeno(const char* partitionFiles, const char* ruleFile, trapeze_controller** controller) {
-  ControllerSources sources{false, partitionFiles, nullptr, 0, ruleFile, nullptr, nullptr};
+  ControllerSources sources{.partitionList = partitionFiles, .rules = ruleFile};
   return openController(SugenoController, sources, ControllerSettings{}, partitionFiles != nullptr && ruleFile != nullptr,
                         controller);
 }
 
 int trapeze_open_sugeno_texts(const char* const* partitionTexts, int inputCount, const char* ruleText,
                               trapeze_controller** controller) {
-  ControllerSources sources{true, nullptr, partitionTexts, inputCount, ruleText, nullptr, nullptr};
+  ControllerSources sources{.fromTexts = true, .partitionTexts = partitionTexts, .partitionTextCount = inputCount,
+                            .rules = ruleText};
   bool usable = hasTexts(partitionTexts, inputCount) && ruleText != nullptr;
   return openController(SugenoController, sources, ControllerSettings{}, usable, controller);
 }

@@ -37,12 +37,10 @@ typedef struct trapeze_controller trapeze_controller;
 TRAPEZE_API const char* trapeze_libversion(void);
 TRAPEZE_API int trapeze_libversion_number(void);
 
-/* Opens a Mamdani controller with the ChainSet block's parameters: the partition files,
- * one per input, separated by spaces (at most 20); the rule file; the aggregation conorm
- * (-1 to -3), the weighting and conjunction norms (1 to 3); the defuzzification file, its
- * method (0 to 5) and number of points. Files are read, closed and checked in the block's
- * order. *controller is set even when the open fails, so that trapeze_errmsg can say why
- * (it is NULL only when memory ran short for the handle itself); close it in every case. */
+/* Opens a Mamdani controller with the ChainSet block's parameters (partition files separated
+ * by spaces, rule file, conorm -1..-3, weighting and conjunction norms 1..3, defuzzification
+ * file, method 0..5, points), reading the files as the block does. *controller is set even
+ * on failure, for trapeze_errmsg (NULL only when memory ran short): close it in every case. */
 TRAPEZE_API int trapeze_open_mamdani(const char* partitionFiles, const char* ruleFile, int aggregation,
                                      int weighting, int conjunction, const char* defuzzificationFile,
                                      int method, double numberOfPoints, trapeze_controller** controller);
@@ -66,10 +64,9 @@ TRAPEZE_API int trapeze_open_sugeno_texts(const char* const* partitionTexts, int
 /* Releases the controller and everything it holds; NULL is allowed. Always TRAPEZE_OK. */
 TRAPEZE_API int trapeze_close(trapeze_controller* controller);
 
-/* The status of the last open or evaluation that failed on this controller (TRAPEZE_OK
- * when none has), and its message: the text the ChainSet or ChainVal block reports for the
- * same fault, such as "[ChainSet] : The file cannot be opened", without the block's final
- * line feed. The text stays valid until the next call on the controller. */
+/* The status of the controller's last open or evaluation, and its message: the block's own
+ * text for the fault, such as "[ChainSet] : The file cannot be opened", without its final
+ * line feed, or "not an error". A call refused with TRAPEZE_MISUSE leaves both as they were. */
 TRAPEZE_API int trapeze_errcode(const trapeze_controller* controller);
 TRAPEZE_API const char* trapeze_errmsg(const trapeze_controller* controller);
 
@@ -80,12 +77,12 @@ TRAPEZE_API int trapeze_evaluate(trapeze_controller* controller, const double* i
 
 /* Evaluates rowCount input vectors laid out one after the other (row r at inputs + r * N)
  * into outputs[0..rowCount-1], stopping at the first row that fails; *rowsDone (unless NULL)
- * is then the number of rows evaluated before it. Allocates nothing. */
+ * counts the rows done before it. Allocates nothing. */
 TRAPEZE_API int trapeze_evaluate_batch(trapeze_controller* controller, const double* inputs, size_t rowCount,
                                        double* outputs, size_t* rowsDone);
 
 /* The number of inputs N, and the name of input `input` (from 0): its partition file's name
- * without folder and extension, or input1, input2... for texts. */
+ * without folder and extension, or input1, input2... for texts. Names live until the close. */
 TRAPEZE_API int trapeze_input_count(const trapeze_controller* controller, int* count);
 TRAPEZE_API int trapeze_input_name(const trapeze_controller* controller, int input, const char** name);
 
@@ -101,10 +98,9 @@ TRAPEZE_API int trapeze_conclusion_name(const trapeze_controller* controller, in
 /* The number of rules, in rule-file order. */
 TRAPEZE_API int trapeze_rule_count(const trapeze_controller* controller, int* count);
 
-/* The firing strength of every rule at the last evaluation into strengths[0..count-1]
- * (count at least the rule count): Mamdani, the activation weighted by the rule's weight
- * that the rule aggregates into its conclusion; Sugeno, the activation that weighs its
- * conclusion. All 0 before the first evaluation. Allocates nothing. */
+/* The firing strength of every rule at the last evaluation (count at least the rule count):
+ * Mamdani, the weighted activation a rule aggregates into its conclusion; Sugeno, the
+ * activation that weighs its conclusion. All 0 before the first evaluation. */
 TRAPEZE_API int trapeze_firing_strengths(const trapeze_controller* controller, double* strengths, int count);
 
 /* The aggregate of every conclusion symbol at the last evaluation, the grades the

@@ -42,8 +42,8 @@ inline Controller* CreateControllerProject(SimStruct* S, ControllerKind kind, co
   char* names[3] = {nullptr, nullptr, nullptr};
   ControllerOpening opening = ControllerRefused;
   if (ReadControllerNames(S, kind, names, reporter))
-    opening = OpenController(*project, ControllerSources{false, names[0], nullptr, 0, names[1], names[2], nullptr},
-                             reporter);
+    opening = OpenController(
+        *project, ControllerSources{.partitionList = names[0], .rules = names[1], .defuzzification = names[2]}, reporter);
   for (char* name : names) ReleaseMemory(name);
   if (opening == ControllerOpened) return project;
   ReleaseMemory(project); /* a controller that did not open holds nothing */

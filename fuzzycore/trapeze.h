@@ -38,9 +38,9 @@ TRAPEZE_API const char* trapeze_libversion(void);
 TRAPEZE_API int trapeze_libversion_number(void);
 
 /* Opens a Mamdani controller with the ChainSet block's parameters (partition files separated
- * by spaces, rule file, conorm -1..-3, weighting and conjunction norms 1..3, defuzzification
- * file, method 0..5, points), reading the files as the block does. *controller is set even
- * on failure, for trapeze_errmsg (NULL only when memory ran short): close it in every case. */
+ * by spaces, at most 20 of 79 characters; rule file; conorm -1..-3; weighting and conjunction
+ * norms 1..3; defuzzification file, method 0..5, points), read as the block reads them.
+ * *controller is set even on failure, for trapeze_errmsg (NULL only when memory ran short). */
 TRAPEZE_API int trapeze_open_mamdani(const char* partitionFiles, const char* ruleFile, int aggregation,
                                      int weighting, int conjunction, const char* defuzzificationFile,
                                      int method, double numberOfPoints, trapeze_controller** controller);
@@ -61,7 +61,8 @@ TRAPEZE_API int trapeze_open_sugeno(const char* partitionFiles, const char* rule
 TRAPEZE_API int trapeze_open_sugeno_texts(const char* const* partitionTexts, int inputCount,
                                           const char* ruleText, trapeze_controller** controller);
 
-/* Releases the controller and everything it holds; NULL is allowed. Always TRAPEZE_OK. */
+/* Releases the controller and everything it holds, also one whose open failed; NULL is
+ * allowed. Always TRAPEZE_OK. */
 TRAPEZE_API int trapeze_close(trapeze_controller* controller);
 
 /* The status of the controller's last open or evaluation, and its message: the block's own

@@ -378,6 +378,28 @@ TEST(Errors, AnEmptyFileNameCannotBeOpenedAndASuccessIsNotAnError) {
   trapeze_close(controller);
 }
 
+TEST(Capacities, TwentyPartitionTextsMakeAControllerAndTwentyOneAreRefused) {
+  for (int count : {20, 21}) {
+    std::vector<const char*> partitions(size_t(count), Low);
+    std::string stars;
+    for (int j = 0; j < count; ++j) stars += "* ";
+    std::string rules = std::to_string(count) + "\n" + stars + "4\n";
+    trapeze_controller* controller = nullptr;
+    int status = trapeze_open_sugeno_texts(partitions.data(), count, rules.c_str(), &controller);
+    if (count == 20) {
+      EXPECT_EQ(status, TRAPEZE_OK) << trapeze_errmsg(controller);
+      std::vector<double> inputs(20, 3.0);
+      double output = 0;
+      EXPECT_EQ(trapeze_evaluate(controller, inputs.data(), &output), TRAPEZE_OK);
+      EXPECT_EQ(output, 4.0);
+    } else {
+      EXPECT_EQ(status, TRAPEZE_FORMAT);
+      EXPECT_STREQ(trapeze_errmsg(controller), "[ChainVal] : The list of partition files is limited to 20 names");
+    }
+    trapeze_close(controller);
+  }
+}
+
 TEST(Misuse, NullPointersIndicesAndAHandleThatDidNotOpenAreRefused) {
   trapeze_controller* failed = nullptr;
   EXPECT_EQ(trapeze_open_sugeno("missing.txt", "rules.txt", &failed), TRAPEZE_CANTOPEN);
@@ -415,35 +437,46 @@ TEST(Misuse, NullPointersIndicesAndAHandleThatDidNotOpenAreRefused) {
   trapeze_close(controller);
 }
 
-TEST(Allocation, EveryRefusedAllocationOfAnOpenIsReportedAndEvaluationAllocatesNothing) {
+/* The tank's Mamdani controller from its files, and a Sugeno controller from texts. */
+int openTankMamdani(trapeze_controller** controller) {
   std::string folder = SourcePath("examples/tank");
   std::string list = folder + "/error.txt " + folder + "/change.txt";
-  int refusals = 0;
-  for (long n = 0;; ++n) {
-    int files = CountOpenFiles();
-    trapeze_controller* controller = nullptr;
-    FailAllocationAfter(n);
-    int status = trapeze_open_mamdani(list.c_str(), (folder + "/rules.txt").c_str(), -1, 1, 1,
-                                      (folder + "/move.txt").c_str(), 5, 241, &controller);
-    FailAllocationAfter(-1);
-    EXPECT_EQ(CountOpenFiles(), files) << "refusal " << n;
-    if (status == TRAPEZE_OK) {
-      FailAllocationAfter(0);
-      const double inputs[] = {0.05, -0.01};
-      double output;
-      EXPECT_EQ(trapeze_evaluate(controller, inputs, &output), TRAPEZE_OK);
+  return trapeze_open_mamdani(list.c_str(), (folder + "/rules.txt").c_str(), -1, 1, 1, (folder + "/move.txt").c_str(),
+                              5, 241, controller);
+}
+int openSugenoTexts(trapeze_controller** controller) {
+  const char* partitions[] = {Low, Near};
+  return trapeze_open_sugeno_texts(partitions, 2, SugenoText, controller);
+}
+
+TEST(Allocation, EveryRefusedAllocationOfAnOpenIsReportedAndEvaluationAllocatesNothing) {
+  for (auto open : {openTankMamdani, openSugenoTexts}) {
+    int refusals = 0;
+    for (long n = 0;; ++n) {
+      int files = CountOpenFiles();
+      trapeze_controller* controller = nullptr;
+      FailAllocationAfter(n);
+      int status = open(&controller);
       FailAllocationAfter(-1);
+      EXPECT_EQ(CountOpenFiles(), files) << "refusal " << n;
+      if (status == TRAPEZE_OK) {
+        FailAllocationAfter(0);
+        const double inputs[] = {0.05, -0.01};
+        double output;
+        EXPECT_EQ(trapeze_evaluate(controller, inputs, &output), TRAPEZE_OK);
+        FailAllocationAfter(-1);
+        trapeze_close(controller);
+        break;
+      }
+      ++refusals;
+      EXPECT_EQ(status, TRAPEZE_NOMEM) << "refusal " << n << ": " << trapeze_errmsg(controller);
+      if (controller != nullptr) {
+        EXPECT_NE(std::string(trapeze_errmsg(controller)).find("] : Incorrect memory allocation"), std::string::npos);
+      }
       trapeze_close(controller);
-      break;
     }
-    ++refusals;
-    EXPECT_EQ(status, TRAPEZE_NOMEM) << "refusal " << n << ": " << trapeze_errmsg(controller);
-    if (controller != nullptr) {
-      EXPECT_EQ(std::string(trapeze_errmsg(controller)).rfind("[ChainSet] : Incorrect memory allocation", 0), 0u);
-    }
-    trapeze_close(controller);
+    EXPECT_GT(refusals, 0);
   }
-  EXPECT_GT(refusals, 0);
 }
 
 TEST(Threads, ControllersOnManyThreadsGiveTheBitsOfOneThreadAndTheirOwnMessages) {

@@ -14,7 +14,8 @@ RUN_PACKAGES = g++ cmake make nlohmann-json3-dev gnuplot-nox
 TEST_PACKAGES = libgtest-dev libgmock-dev libbenchmark-dev libfuzzylite-dev fuzzylite \
                 octave liboctave-dev fonts-freefont-otf ghostscript \
                 valgrind clang libclang-rt-14-dev pkg-config python3 \
-                octave-fuzzy-logic-toolkit fuzzylite
+                octave-fuzzy-logic-toolkit fuzzylite \
+                gcc-arm-linux-gnueabihf libc6-dev-armhf-cross qemu-user gcc-arm-none-eabi libnewlib-arm-none-eabi
 MAIN_EXAMPLE = examples/tank/tank.json
 # the example runs whose pictures the README shows, each drawn beside its model as STEM.png
 PLOTTED_EXAMPLES = examples/tank/tank.json examples/tank-sugeno/tank-sugeno.json

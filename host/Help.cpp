@@ -62,6 +62,20 @@ const CommandHelp TabCommandHelp[] = {
      "numbers are those of a run; the output CSV repeats the header and each row with the\n"
      "block's output last, every number written so that it reads back exactly. A block\n"
      "error stops the evaluation with the number of the row."},
+    {"export-c", "MODEL.json BLOCK [--name PREFIX] [--float] -o DIR",
+     "a ChainSet or ChainVal block as standalone C code",
+     "Writes the ChainSet or ChainVal block BLOCK of the model as C99 code, DIR/PREFIX.h and\n"
+     "DIR/PREFIX.c: static const tables, no heap, no standard I/O, and PREFIX_eval(in), the\n"
+     "controller's output for its inputs. DIR is made when missing; PREFIX, the start of\n"
+     "every public name, is the block's name unless --name gives it.\n"
+     "\n"
+     "In double precision the code returns the block's outputs bit for bit when compiled\n"
+     "with -ffp-contract=off. With --float it computes in single precision, and its header\n"
+     "states the largest difference from double measured over term corners, points beyond\n"
+     "the partitions and random points.\n"
+     "\n"
+     "A controller that cannot start gives the block's own message on standard error and\n"
+     "exit 1; an unusable model, block or prefix gives exit 2."},
     {"help", "[COMMAND]", "this text, or the text of one command",
      "Prints the overview of the commands and options, or the usage and details of\n"
      "COMMAND. trapeze COMMAND --help does the same."},

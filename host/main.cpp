@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ControllerCommands.h"
+#include "ExportC.h"
 #include "Help.h"
 #include "OutputTargets.h"
 #include "Plot.h"
@@ -184,6 +185,7 @@ int main(int argc, char** argv) {
   else if (words[0] == "import" && words.size() >= 2) code = ImportFisCommand(words);
   else if (words[0] == "export" && words.size() >= 3) code = ExportFisCommand(words);
   else if (words[0] == "eval" && words.size() >= 3) code = EvalCommand(words);
+  else if (words[0] == "export-c") code = ExportCCommand(words);
   else code = usageError("unknown command or wrong arguments");
   UnloadDeliverables(shelf);
   return finishStandardOutput(code);

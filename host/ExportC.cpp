@@ -1,0 +1,138 @@
+/* trapeze host: export-c. The block's controller is started from its dialog as the block
+ * starts it, and its tables are written out as C. */
+#include "ExportC.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "CCode.h"
+#include "CodeTables.h"
+#include "Controller.h"
+#include "ModelFile.h"
+#include "SinglePrecision.h"
+
+namespace {
+
+enum { ExitDone = 0, ExitFailed = 1, ExitUnusable = 2 };
+
+struct ExportArguments {
+  std::string model, block, prefix, folder;
+  bool single = false;
+};
+
+int unusable(const std::string& why) {
+  std::fprintf(stderr, "trapeze: export-c: %s\n", why.c_str());
+  return ExitUnusable;
+}
+
+bool readArguments(const std::vector<std::string>& words, ExportArguments& arguments, std::string& error) {
+  std::vector<std::string> positional;
+  for (size_t at = 1; at < words.size(); ++at) {
+    const std::string& word = words[at];
+    if (word == "--float") arguments.single = true;
+    else if ((word == "--name" || word == "-o") && at + 1 < words.size()) (word == "-o" ? arguments.folder : arguments.prefix) = words[++at];
+    else if (word.rfind("-", 0) == 0) return error = "unknown option or option without its value: " + word, false;
+    else positional.push_back(word);
+  }
+  if (positional.size() != 2 || arguments.folder.empty())
+    return error = "takes MODEL.json BLOCK [--name PREFIX] [--float] -o DIR", false;
+  if (arguments.folder == "-") return error = "-o takes a folder: the two files cannot go to standard output", false;
+  arguments.model = positional[0];
+  arguments.block = positional[1];
+  if (arguments.prefix.empty()) arguments.prefix = arguments.block;
+  if (!IsCodePrefix(arguments.prefix))
+    return error = "\"" + arguments.prefix + "\" cannot start C names (a letter, then letters, digits or _, at most 40); give --name PREFIX", false;
+  return true;
+}
+
+/* The block's messages go to standard error as the block sets them. */
+void printBlockMessage(void*, const char* message) { std::fputs(message, stderr); }
+
+/* The block's dialog as the controller reads it; `texts` keeps the texts the values name. */
+std::vector<DialogValue> dialogOf(const BlockEntry& entry, std::vector<std::string>& texts) {
+  texts.reserve(entry.parameters.size());
+  std::vector<DialogValue> values;
+  for (const mxArray* parameter : entry.parameters) {
+    if (!mxIsChar(parameter)) {
+      values.push_back(DialogValue{nullptr, mxGetNumberOfElements(parameter) > 0 ? mxGetScalar(parameter) : 0.0});
+      continue;
+    }
+    std::vector<char> text(mxGetNumberOfElements(parameter) + 1);
+    mxGetString(parameter, text.data(), mwSize(text.size()));
+    texts.push_back(text.data());
+    values.push_back(DialogValue{texts.back().c_str(), 0.0});
+  }
+  return values;
+}
+
+/* Writes one file whole or not at all: into a neighbour first, renamed over the name. */
+bool writeFile(const std::filesystem::path& path, const std::string& text, std::string& error) {
+  std::filesystem::path partial = path.string() + ".partial";
+  std::ofstream out(partial, std::ios::binary);
+  out << text;
+  out.close();
+  std::error_code code;
+  if (out.fail() || (std::filesystem::rename(partial, path, code), code)) {
+    std::filesystem::remove(partial, code);
+    return error = "cannot write " + path.string(), false;
+  }
+  return true;
+}
+
+bool writeCode(const ExportArguments& arguments, const GeneratedCode& code, std::string& error) {
+  std::error_code failure;
+  std::filesystem::create_directories(arguments.folder, failure);
+  if (failure) return error = "cannot make the folder " + arguments.folder + ": " + failure.message(), false;
+  std::filesystem::path folder(arguments.folder);
+  return writeFile(folder / (arguments.prefix + ".h"), code.header, error) &&
+         writeFile(folder / (arguments.prefix + ".c"), code.source, error);
+}
+
+/* The tables of a started controller, written out. */
+int exportController(const ExportArguments& arguments, const Controller& controller, const BlockEntry& entry) {
+  std::vector<const char*> names;
+  for (int j = 0; j < controller.inputCount; ++j) names.push_back(controller.inputNames[j]);
+  ControllerRecords records{controller.kind == MamdaniController, controller.inputCount, controller.partitions,
+                            names.data(), &controller.mamdani, &controller.defuzzifier, &controller.sugeno};
+  CodeTables tables;
+  std::string error;
+  if (!TabulateController(records, tables, error)) return unusable("block \"" + entry.name + "\": " + error);
+  CodeOptions options{arguments.prefix, arguments.single,
+                      entry.sfunction + " block \"" + entry.name + "\" of " + std::filesystem::path(arguments.model).filename().string(), ""};
+  if (arguments.single) options.precisionNote = DescribePrecision(MeasureSinglePrecision(tables));
+  if (!writeCode(arguments, WriteControllerCode(tables, options), error)) return unusable(error);
+  return ExitDone;
+}
+
+/* Starts the block's controller as the block starts (its messages if it cannot) and exports it. */
+int exportFromModel(const ExportArguments& arguments, const ModelPlan& model) {
+  int at = FindBlock(model, arguments.block);
+  if (at < 0) return unusable("the model has no block \"" + arguments.block + "\"");
+  const BlockEntry& entry = model.blocks[size_t(at)];
+  ControllerKind kind;
+  if (entry.kind != BlockKind::SFunction || !FindControllerKind(entry.sfunction.c_str(), &kind))
+    return unusable("block \"" + entry.name + "\" is no ChainSet or ChainVal block");
+  std::vector<std::string> texts;
+  std::vector<DialogValue> values = dialogOf(entry, texts);
+  Reporter reporter{entry.sfunction.c_str(), printBlockMessage, nullptr};
+  TabReference* table = nullptr;
+  Controller controller;
+  if (!OpenBlockController(kind, values.data(), int(values.size()), model.folder.c_str(), table, controller, reporter))
+    return ExitFailed;
+  int code = exportController(arguments, controller, entry);
+  ReleaseController(table, controller);
+  return code;
+}
+
+}  // namespace
+
+int ExportCCommand(const std::vector<std::string>& words) {
+  ExportArguments arguments;
+  std::string error;
+  if (!readArguments(words, arguments, error)) return unusable(error);
+  ModelPlan model;
+  int code = ReadModelFile(arguments.model, model, error) ? exportFromModel(arguments, model) : unusable(error);
+  ReleaseModel(model);
+  return code;
+}

@@ -34,28 +34,6 @@ bool AreAllStrings(int count, const mxArray* arguments[]) {
   return true;
 }
 
-char* CopyStringArgument(const mxArray* argument, const Reporter& reporter,
-                         const char* allocationText) {
-  size_t length = mxGetNumberOfElements(argument);
-  char* text = AllocateArray<char>(length + 1);
-  if (text == nullptr) {
-    ReportError(reporter, allocationText);
-    return nullptr;
-  }
-  mxGetString(argument, text, length + 1);
-  return text;
-}
-
-FILE* OpenFileArgument(const mxArray* argument, const Reporter& reporter) {
-  if (mxGetNumberOfElements(argument) == 0) return nullptr;
-  char* name = CopyStringArgument(argument, reporter, "Incorrect memory allocation in Initialisation");
-  if (name == nullptr) return nullptr;
-  FILE* file = OpenDataFile(name);
-  ReleaseMemory(name);
-  if (file == nullptr) ReportError(reporter, "The file cannot be opened");
-  return file;
-}
-
 static void closeFile(Partition& partition) {
   if (partition.file != nullptr) std::fclose(partition.file);
   partition.file = nullptr;

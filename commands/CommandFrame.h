@@ -1,10 +1,11 @@
 /* Trapeze command frame: what the three MEX commands share. A command's reporter keeps the
- * first message until the command has freed everything, and only then raises it; string
- * arguments, partition files read without registration, and command texts that grow. */
+ * first message until the command has freed everything, and only then raises it; the class
+ * test of the arguments, partition files read without registration, and command texts that grow. */
 #pragma once
 #include <cstddef>
 #include <cstdio>
 
+#include "ArrayText.h"
 #include "Partition.h"
 #include "Reporter.h"
 #include "mex.h"
@@ -26,15 +27,6 @@ void RaiseCommandError(const char* commandName, const char* text);
 
 /* True when each of the `count` arguments is a character array. */
 bool AreAllStrings(int count, const mxArray* arguments[]);
-
-/* Copies a string argument into a new buffer of its element count + 1 characters; none
- * after reporting `allocationText`. */
-char* CopyStringArgument(const mxArray* argument, const Reporter& reporter,
-                         const char* allocationText);
-
-/* Opens the file a string argument names for reading; none after reporting a failure, and
- * none without a message for an empty name. */
-FILE* OpenFileArgument(const mxArray* argument, const Reporter& reporter);
 
 /* Reads a whole partition file, header and terms, with the checks and texts of a block's
  * load; closes the file on every path and registers nothing. False after reporting. */

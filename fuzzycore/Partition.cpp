@@ -1,6 +1,7 @@
 /* Trapeze fuzzy core: partitions and TabReference. */
 #include "Partition.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "Allocation.h"
@@ -112,6 +113,21 @@ const double* Fuzzify(double x, Partition& partition) {
   for (int i = 0; i < partition.termCount; ++i)
     partition.grades[i] = TrapezoidGrade(x, partition.terms[i]);
   return partition.grades;
+}
+
+EntryLookup LookUpReferenceEntry(const TabReference* table, int index, const TabReferenceEntry** entry) {
+  if (table == nullptr) return NoTable;
+  if (index < 0 || index >= table->entryCount) return EntryNotHandedOut;
+  if (table->entries[index].names == nullptr) return EntryReleased;
+  *entry = &table->entries[index];
+  return EntryFilled;
+}
+
+bool DecodeReferenceIndex(double lastElement, int* index) {
+  if (!std::isfinite(lastElement) || lastElement != std::trunc(lastElement)) return false;
+  /* compared as a double first: a value beyond int has no int to become */
+  *index = lastElement >= 0.0 && lastElement < double(ReferenceCapacity) ? int(lastElement) : -1;
+  return true;
 }
 
 void ReleaseReference(TabReference*& table, int index) {

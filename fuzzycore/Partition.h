@@ -73,6 +73,22 @@ bool FillReferenceEntry(TabReference& table, const char* firstName, size_t strid
                         const Reporter& reporter);
 void CountReferenceEntry(TabReference& table);
 
+/* How a ReferenceIndex fares in a table: it names a filled entry, or why it does not. */
+enum EntryLookup {
+  EntryFilled,     /* a filled entry; it may hold no name */
+  NoTable,         /* no table: nothing is registered in this run */
+  EntryNotHandedOut, /* outside the entries handed out so far */
+  EntryReleased,   /* an entry handed out that holds nothing any more */
+};
+
+/* The entry at `index` in `table`: EntryFilled with `*entry` that entry, or why there is none. */
+EntryLookup LookUpReferenceEntry(const TabReference* table, int index, const TabReferenceEntry** entry);
+
+/* The ReferenceIndex a SymbolicSignal carries in its last element: true for a finite whole
+ * number, `*index` then that number, or -1 when it lies beyond any entry of a table; false
+ * for anything else (NaN, an infinity, a crisp value), `*index` left as it was. */
+bool DecodeReferenceIndex(double lastElement, int* index);
+
 /* The name in slot `slot` of an entry. */
 inline const char* ReferenceName(const TabReferenceEntry& entry, int slot) {
   return entry.names + slot * NameSlotSize;

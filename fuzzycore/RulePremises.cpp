@@ -1,7 +1,6 @@
 /* Trapeze fuzzy core: rule rows, premise reading and conjunction shared by the rule bases. */
 #include "RulePremises.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -22,15 +21,6 @@ static double gradeFromRows(const void* context, int input, int term) {
 }
 
 GradeSource GradeRows(const double* const* rows) { return GradeSource{gradeFromRows, rows, rows}; }
-
-int ReferenceFromSignal(double lastElement) {
-  double index = std::trunc(lastElement);
-  /* a cast of NaN or of a value beyond int is undefined */
-  if (!(index > double(std::numeric_limits<int>::min()) &&
-        index < double(std::numeric_limits<int>::max())))
-    return -1;
-  return int(index);
-}
 
 bool IsHeaderCount(int count) { return count >= 0 && count < MaxHeaderCount; }
 

@@ -44,10 +44,6 @@ PremiseReferences ReferenceList(const int* references);
 /* Grades taken from P rows of grades, rows[j][t] (a block that fuzzifies its inputs itself). */
 GradeSource GradeRows(const double* const* rows);
 
-/* The ReferenceIndex a SymbolicSignal carries in its last element: the value truncated
- * toward zero, or -1 when it is not a number or lies beyond int. */
-int ReferenceFromSignal(double lastElement);
-
 /* True for a count a rule-file header may give: 0 or more, and small enough that the port
  * widths and tables it sizes still fit an int. */
 bool IsHeaderCount(int count);

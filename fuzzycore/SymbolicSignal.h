@@ -2,8 +2,6 @@
  * a SymbolicSignal: its last element is the ReferenceIndex of a filled TabReference entry
  * and its width is that entry's symbol count plus one. */
 #pragma once
-#include <cmath>
-
 #include "Partition.h"
 #include "Reporter.h"
 
@@ -28,29 +26,27 @@ inline constexpr const char* TabSignalFault[] = {
     "Input %d is not a symbolic signal: its width is %d where its partition needs %d",
 };
 
+/* The fault of each outcome of a table lookup, indexed by it. */
+inline constexpr SignalFault TabLookupFault[] = {SignalSound, NoReferenceTable, UnregisteredIndex, ReleasedEntry};
+
 /* The fault of the entry at `index` (SignalSound, NoReferenceTable, UnregisteredIndex or
  * ReleasedEntry); on SignalSound `*entry` is that entry. A filled entry may hold no name. */
 inline SignalFault FindReferenceEntry(const TabReference* table, int index,
                                       const TabReferenceEntry** entry) {
-  if (table == nullptr) return NoReferenceTable;
-  if (index < 0 || index >= table->entryCount) return UnregisteredIndex;
-  if (table->entries[index].names == nullptr) return ReleasedEntry;
-  *entry = &table->entries[index];
-  return SignalSound;
+  return TabLookupFault[LookUpReferenceEntry(table, index, entry)];
 }
 
 /* The fault of a signal of `width` elements whose last is `lastElement`; `*index` is the
- * ReferenceIndex it carries whenever that names a filled entry (SignalSound, WidthNotEntry). */
+ * ReferenceIndex it carries whenever that names an entry handed out (SignalSound,
+ * ReleasedEntry, WidthNotEntry). */
 inline SignalFault CheckSymbolicSignal(double lastElement, int width, const TabReference* table,
                                        int* index) {
-  if (width < 1 || !std::isfinite(lastElement) || lastElement != std::trunc(lastElement))
-    return NoReferenceIndex;
-  if (table == nullptr) return NoReferenceTable;
-  /* compared as a double first: a value beyond int has no int to become */
-  if (lastElement < 0.0 || lastElement >= double(table->entryCount)) return UnregisteredIndex;
-  *index = int(lastElement);
+  int carried;
+  if (width < 1 || !DecodeReferenceIndex(lastElement, &carried)) return NoReferenceIndex;
   const TabReferenceEntry* entry = nullptr;
-  SignalFault fault = FindReferenceEntry(table, *index, &entry);
+  SignalFault fault = FindReferenceEntry(table, carried, &entry);
+  if (fault == NoReferenceTable || fault == UnregisteredIndex) return fault;
+  *index = carried;
   if (fault != SignalSound) return fault;
   return width == entry->symbolCount + 1 ? SignalSound : WidthNotEntry;
 }

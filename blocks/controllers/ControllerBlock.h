@@ -1,30 +1,54 @@
-/* Trapeze controllers: what ChainSet and ChainVal share. The Project of either block is the
- * core's Controller, its files named by the dialog: the partition files of parameter 1
- * separated by spaces, the rule file of parameter 2, ChainSet's defuzzification file. */
+/* Trapeze controllers: the callbacks ChainSet and ChainVal share. The Project of either block
+ * is the core's Controller, its files named by the dialog. The block source defines, before
+ * including this file, `BlockName` and `Kind`, the kind of its controller. */
 #pragma once
 #include "BlockFrame.h"
 #include "Controller.h"
 
-/* The dialog parameter of a ChainSet block's defuzzification file. */
-constexpr int DefuzzificationParameter = 5;
+/* The dialog of a controller block: the partition files (one parameter, the names separated
+ * by spaces) and the rule file, then ChainSet's operators and defuzzification. */
+enum ControllerParameter {
+  PartitionFilesParameter,
+  RuleFileParameter,
+  ChainValParameterCount,
+  AggregationParameter = ChainValParameterCount, /* conorm over the rules of one conclusion */
+  WeightingParameter,                            /* norm of a rule's activation and weight */
+  ConjunctionParameter,                          /* norm over a rule's premises */
+  DefuzzificationFileParameter,
+  MethodParameter,     /* the defuzzification method's code */
+  PointCountParameter, /* the number of points the defuzzification samples */
+  ChainSetParameterCount
+};
 
-inline Controller* ProjectOf(SimStruct* S) { return static_cast<Controller*>(ssGetUserData(S)); }
-
-/* Releases the Project's controller and the Project; `table` is none for an own root. */
-inline void ReleaseControllerProject(SimStruct* S, TabReference*& table, Controller* project) {
-  ReleaseController(table, *project);
-  ReleaseMemory(project);
-  ssSetUserData(S, nullptr);
+/* The classes of a controller block's dialog parameters, 's' a string and 'n' a number. */
+constexpr const char* ControllerParameterClasses(ControllerKind kind) {
+  return kind == MamdaniController ? "ssnnnsnn" : "ss";
 }
+
+constexpr int ControllerParameterCount(ControllerKind kind) {
+  return kind == MamdaniController ? ChainSetParameterCount : ChainValParameterCount;
+}
+
+/* The settings a start hands the controller: for ChainSet the operator codes, the method
+ * and the number of points as the dialog gives them; none for ChainVal. */
+inline ControllerSettings ReadControllerSettings(SimStruct* S, ControllerKind kind) {
+  if (kind != MamdaniController) return ControllerSettings{};
+  return ControllerSettings{ReadIntegerParameter(S, AggregationParameter), ReadIntegerParameter(S, WeightingParameter),
+                            ReadIntegerParameter(S, ConjunctionParameter), ReadNumberParameter(S, MethodParameter),
+                            ReadNumberParameter(S, PointCountParameter)};
+}
+
+/* The controller is ready once every file is read and registered. */
+static bool hasStarted(SimStruct*, const Controller& project) { return project.ready; }
 
 /* Reads the names of the controller's files from the dialog, in parameter order; false
  * after reporting, the names read so far then in `names` for the caller to release. */
 inline bool ReadControllerNames(SimStruct* S, ControllerKind kind, char** names, const Reporter& reporter) {
-  const int parameters[] = {0, 1, DefuzzificationParameter};
+  const int parameters[] = {PartitionFilesParameter, RuleFileParameter, DefuzzificationFileParameter};
   int count = kind == MamdaniController ? 3 : 2;
   for (int i = 0; i < count; ++i) {
-    names[i] = ReadStringParameter(ssGetSFcnParam(S, parameters[i]), reporter,
-                                   "Incorrect memory allocation in Initialisation");
+    names[i] = CopyArrayText(ssGetSFcnParam(S, parameters[i]), reporter,
+                             "Incorrect memory allocation in Initialisation");
     if (names[i] == nullptr) return false;
   }
   return true;
@@ -50,38 +74,51 @@ inline Controller* CreateControllerProject(SimStruct* S, ControllerKind kind, co
   return nullptr;
 }
 
-/* Declares the N dynamically sized inputs and the one scalar output, then the sample time,
- * no work vectors and options 2. */
-inline void DeclareControllerPorts(SimStruct* S, const Controller& controller) {
-  int widths[MaxControllerInputs];
-  for (int j = 0; j < controller.inputCount; ++j) widths[j] = DYNAMICALLY_SIZED;
-  if (DeclareInputPorts(S, widths, controller.inputCount) && DeclareOutputPort(S, 1))
-    DeclareSampleTimesAndWork(S, 0, 0, 0);
+#define MDL_CHECK_PARAMETERS
+static void mdlCheckParameters(SimStruct* S) {
+  Reporter reporter = BlockReporter(S, BlockName);
+  if (!CheckParameterClasses(S, ControllerParameterClasses(Kind), reporter)) return;
+  ssSetUserData(S, CreateControllerProject(S, Kind, reporter));
 }
 
+/* The N dynamically sized inputs and the one scalar output, then the sample time and no
+ * work vectors; an own root then releases its Project. */
+static void mdlInitializeSizes(SimStruct* S) {
+  if (!CheckDialog(S, ControllerParameterCount(Kind), mdlCheckParameters)) return;
+  Controller* project = ProjectOf<Controller>(S);
+  if (project == nullptr) return;
+  if (DeclareDynamicInputs(S, project->inputCount, -1) && DeclareOutputPort(S, 1))
+    DeclareSampleTimesAndWork(S, 0, 0, 0);
+  if (IsOwnRoot(S)) ReleaseProject(S, project, ReleaseController);
+}
+
+static void mdlInitializeSampleTimes(SimStruct* S) { DeclareInheritedSampleTime(S); }
+
 /* Reads the Project's files and registers its partitions (and conclusions) in the model's
- * reference table; false after reporting the first failure. */
-inline bool StartControllerProject(SimStruct* S, Controller* project, const ControllerSettings& settings,
-                                   const Reporter& reporter) {
+ * reference table. */
+#define MDL_START
+static void mdlStart(SimStruct* S) {
+  Controller* project = ProjectOf<Controller>(S);
+  if (project == nullptr) return;
   TabReference* table = ReferenceTableOf(S);
-  bool started = StartController(*project, table, settings, reporter);
+  StartController(*project, table, ReadControllerSettings(S, Kind), BlockReporter(S, BlockName));
   KeepReferenceTable(S, table);
-  return started;
 }
 
 /* One step: element 0 of every input through the controller into the output. Allocates
  * nothing. */
-inline void OutputController(SimStruct* S, Controller& controller, const Reporter& reporter) {
+static void mdlOutputs(SimStruct* S, int_T) {
+  Controller* project = StartedProjectOf(S, hasStarted);
+  if (project == nullptr) return;
   double inputs[MaxControllerInputs];
-  for (int j = 0; j < controller.inputCount; ++j) inputs[j] = *ssGetInputPortRealSignalPtrs(S, j)[0];
-  EvaluateController(controller, inputs, ssGetOutputPortRealSignal(S, 0), reporter);
+  for (int j = 0; j < project->inputCount; ++j) inputs[j] = *ssGetInputPortRealSignalPtrs(S, j)[0];
+  EvaluateController(*project, inputs, ssGetOutputPortRealSignal(S, 0), BlockReporter(S, BlockName));
 }
 
 /* Releases the Project and its entries of the model's reference table. */
-inline void TerminateControllerProject(SimStruct* S) {
-  Controller* project = ProjectOf(S);
-  if (project == nullptr) return;
-  TabReference* table = ReferenceTableOf(S);
-  ReleaseControllerProject(S, table, project);
-  KeepReferenceTable(S, table);
+static void mdlTerminate(SimStruct* S) {
+  Controller* project = ProjectOf<Controller>(S);
+  if (project != nullptr) ReleaseProject(S, project, ReleaseController);
 }
+
+#include "DynamicInputs.h"

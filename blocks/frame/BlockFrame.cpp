@@ -39,35 +39,15 @@ bool CheckParameterClasses(SimStruct* S, const char* classes, const Reporter& re
   return true;
 }
 
+double ReadNumberParameter(SimStruct* S, int index) { return mxGetScalar(ssGetSFcnParam(S, index)); }
+
 int ReadIntegerParameter(SimStruct* S, int index) {
-  double value = std::trunc(mxGetScalar(ssGetSFcnParam(S, index)));
+  double value = std::trunc(ReadNumberParameter(S, index));
   /* a cast of NaN or of a value beyond int is undefined; saturate instead */
   if (std::isnan(value)) return 0;
   if (value >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
   if (value <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
   return int(value);
-}
-
-char* ReadStringParameter(const mxArray* parameter, const Reporter& reporter,
-                          const char* allocationText) {
-  size_t length = mxGetNumberOfElements(parameter);
-  char* text = AllocateArray<char>(length + 1);
-  if (text == nullptr) {
-    ReportError(reporter, allocationText);
-    return nullptr;
-  }
-  mxGetString(parameter, text, length + 1);
-  return text;
-}
-
-FILE* OpenFileParameter(const mxArray* parameter, const Reporter& reporter) {
-  if (mxGetNumberOfElements(parameter) == 0) return nullptr;
-  char* name = ReadStringParameter(parameter, reporter, "Incorrect memory allocation in Initialisation");
-  if (name == nullptr) return nullptr;
-  FILE* file = OpenDataFile(name);
-  ReleaseMemory(name);
-  if (file == nullptr) ReportError(reporter, "The file cannot be opened");
-  return file;
 }
 
 TabReference* ReferenceTableOf(SimStruct* S) {
@@ -83,10 +63,11 @@ bool InitBlockPartition(SimStruct* S, Partition& partition, const Reporter& repo
   return loaded;
 }
 
-void ReleaseBlockPartition(SimStruct* S, Partition& partition) {
-  TabReference* table = ReferenceTableOf(S);
-  ReleasePartition(table, partition);
-  KeepReferenceTable(S, table);
+bool AcceptSymbolicInput(SimStruct* S, int port, int* index, const Reporter& reporter) {
+  int width = ssGetInputPortWidth(S, port);
+  /* the last element is there when the width is 1 or more */
+  double last = width > 0 ? *ssGetInputPortRealSignalPtrs(S, port)[width - 1] : 0.0;
+  return AcceptSymbolicSignal(ReferenceTableOf(S), last, width, port, index, reporter);
 }
 
 void DeclareSampleTimesAndWork(SimStruct* S, int rwork, int iwork, int pwork) {
@@ -94,7 +75,7 @@ void DeclareSampleTimesAndWork(SimStruct* S, int rwork, int iwork, int pwork) {
   ssSetNumRWork(S, rwork);
   ssSetNumIWork(S, iwork);
   ssSetNumPWork(S, pwork);
-  ssSetOptions(S, 2);
+  ssSetOptions(S, BlockOptions);
 }
 
 void DeclareInheritedSampleTime(SimStruct* S) {
@@ -102,13 +83,42 @@ void DeclareInheritedSampleTime(SimStruct* S) {
   ssSetOffsetTime(S, 0, 0.0);
 }
 
-bool DeclareInputPorts(SimStruct* S, const int* widths, int count) {
+/* Declares `count` input ports, port k of width widthOf(k, context), all with direct
+ * feed-through; false when the platform refuses the ports. */
+static bool declareInputs(SimStruct* S, int count, int (*widthOf)(int port, const void* context),
+                          const void* context) {
   if (!ssSetNumInputPorts(S, count)) return false;
   for (int port = 0; port < count; ++port) {
-    ssSetInputPortWidth(S, port, widths[port]);
-    ssSetInputPortDirectFeedThrough(S, port, 1);
+    ssSetInputPortWidth(S, port, widthOf(port, context));
+    ssSetInputPortDirectFeedThrough(S, port, DirectFeedThrough);
   }
   return true;
+}
+
+static int listedWidth(int port, const void* widths) { return static_cast<const int*>(widths)[port]; }
+
+bool DeclareInputPorts(SimStruct* S, const int* widths, int count) {
+  return declareInputs(S, count, listedWidth, widths);
+}
+
+static int scalarWidth(int, const void*) { return 1; }
+
+bool DeclareScalarInputs(SimStruct* S, int count) { return declareInputs(S, count, scalarWidth, nullptr); }
+
+/* The ports before `dynamicCount` are dynamically sized, the one after them takes `extraWidth`. */
+struct DynamicInputs {
+  int dynamicCount;
+  int extraWidth;
+};
+
+static int dynamicOrExtraWidth(int port, const void* context) {
+  const auto* inputs = static_cast<const DynamicInputs*>(context);
+  return port < inputs->dynamicCount ? DYNAMICALLY_SIZED : inputs->extraWidth;
+}
+
+bool DeclareDynamicInputs(SimStruct* S, int count, int extraWidth) {
+  DynamicInputs inputs{count, extraWidth};
+  return declareInputs(S, count + (extraWidth >= 0 ? 1 : 0), dynamicOrExtraWidth, &inputs);
 }
 
 bool DeclareOutputPort(SimStruct* S, int width) {

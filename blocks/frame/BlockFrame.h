@@ -1,13 +1,24 @@
 /* Trapeze block frame: what every block shares on the platform: its reporter, the class
- * test of its dialog parameters, the creation of its Project with its data file, the
- * reference table on the root, and the sizing steps every block ends with. */
+ * test of its dialog parameters, its Project (created with its data file, started, released),
+ * the reference table on the root, and the sizing steps every block ends with. */
 #pragma once
 #include <cstdio>
 
 #include "Allocation.h"
+#include "ArrayText.h"
 #include "Partition.h"
 #include "Reporter.h"
+#include "SymbolicSignal.h"
 #include "simstruc.h"
+
+/* The option word every block declares while sizing. */
+constexpr uint_T BlockOptions = 2;
+
+/* The feed-through flag of an input port read in the same step it feeds the output. */
+constexpr int_T DirectFeedThrough = 1;
+
+/* The dialog parameter that names the data file of a single-file Project. */
+constexpr int DataFileParameter = 0;
 
 /* The reporter that records a message as the block's error status. */
 Reporter BlockReporter(SimStruct* S, const char* blockName);
@@ -27,17 +38,11 @@ bool CheckDialog(SimStruct* S, int count, void (*checkParameters)(SimStruct* S))
  * false after reporting the first one that fails. */
 bool CheckParameterClasses(SimStruct* S, const char* classes, const Reporter& reporter);
 
+/* The value of the numeric parameter `index`, as the platform reads a scalar. */
+double ReadNumberParameter(SimStruct* S, int index);
+
 /* The numeric parameter `index` truncated toward zero; 0 for NaN, saturated beyond int. */
 int ReadIntegerParameter(SimStruct* S, int index);
-
-/* Copies a string parameter into a new zero-terminated buffer; none after reporting
- * `allocationText` when the buffer cannot be had. */
-char* ReadStringParameter(const mxArray* parameter, const Reporter& reporter,
-                          const char* allocationText);
-
-/* Opens the file a string parameter names for reading; none when the name is empty (no
- * message) or after reporting a failure. */
-FILE* OpenFileParameter(const mxArray* parameter, const Reporter& reporter);
 
 /* Creates a single-file Project (a zeroed record with `file` and `referenceIndex`), its
  * file open at the first byte; none on failure (reported) or for an empty file name. */
@@ -49,7 +54,7 @@ Project* CreateProject(const mxArray* fileParameter, const Reporter& reporter) {
     return nullptr;
   }
   project->referenceIndex = -1;
-  project->file = OpenFileParameter(fileParameter, reporter);
+  project->file = OpenNamedFile(fileParameter, reporter);
   if (project->file == nullptr) {
     ReleaseMemory(project);
     return nullptr;
@@ -57,15 +62,63 @@ Project* CreateProject(const mxArray* fileParameter, const Reporter& reporter) {
   return project;
 }
 
+/* The parameter check of a single-file block: tests the parameters' `classes`, then keeps on
+ * the block's user data the Project of the file parameter 1 names; none when a class is
+ * wrong or the Project cannot be had (reported), or for an empty file name. */
+template <class Project>
+Project* CheckProjectParameters(SimStruct* S, const char* classes, const Reporter& reporter) {
+  if (!CheckParameterClasses(S, classes, reporter)) return nullptr;
+  Project* project = CreateProject<Project>(ssGetSFcnParam(S, DataFileParameter), reporter);
+  ssSetUserData(S, project);
+  return project;
+}
+
+/* The block's Project, kept on its user data from the parameter check until its release. */
+template <class Project>
+Project* ProjectOf(SimStruct* S) {
+  return static_cast<Project*>(ssGetUserData(S));
+}
+
+/* The Project a step works on: the block's Project once its start succeeded, which the
+ * block's own `hasStarted` tells; none otherwise, and the step then does nothing. */
+template <class Project>
+Project* StartedProjectOf(SimStruct* S, bool (*hasStarted)(SimStruct* S, const Project& project)) {
+  Project* project = ProjectOf<Project>(S);
+  return project != nullptr && hasStarted(S, *project) ? project : nullptr;
+}
+
 /* The model's reference table, kept on the root's user data. */
 TabReference* ReferenceTableOf(SimStruct* S);
 void KeepReferenceTable(SimStruct* S, TabReference* table);
 
-/* InitPartition and ReleasePartition against the model's reference table. */
+/* InitPartition against the model's reference table. */
 bool InitBlockPartition(SimStruct* S, Partition& partition, const Reporter& reporter);
-void ReleaseBlockPartition(SimStruct* S, Partition& partition);
 
-/* Sizing's last step: one sample time, the work vectors, options 2. */
+/* Frees what the Project holds with `release`, giving it the model's reference table to
+ * release its entries from, or none for an own root (whose user data is this Project);
+ * then frees the Project and clears the block's user data. */
+template <class Project>
+void ReleaseProject(SimStruct* S, Project* project, void (*release)(TabReference*& table, Project& project)) {
+  TabReference* table = IsOwnRoot(S) ? nullptr : ReferenceTableOf(S);
+  release(table, *project);
+  if (!IsOwnRoot(S)) KeepReferenceTable(S, table);
+  ReleaseMemory(project);
+  ssSetUserData(S, nullptr);
+}
+
+/* The same for a Project that holds no entry of the reference table. */
+template <class Project>
+void ReleaseProject(SimStruct* S, Project* project, void (*release)(Project& project)) {
+  release(*project);
+  ReleaseMemory(project);
+  ssSetUserData(S, nullptr);
+}
+
+/* Takes input port `port` as a SymbolicSignal of the model's reference table: true with its
+ * ReferenceIndex in `*index`, false after reporting its fault. */
+bool AcceptSymbolicInput(SimStruct* S, int port, int* index, const Reporter& reporter);
+
+/* Sizing's last step: one sample time, the work vectors, BlockOptions. */
 void DeclareSampleTimesAndWork(SimStruct* S, int rwork, int iwork, int pwork);
 
 /* One inherited sample time with offset 0. */
@@ -74,6 +127,14 @@ void DeclareInheritedSampleTime(SimStruct* S);
 /* Declares input ports of the given widths, all with direct feed-through; false when the
  * platform refuses the ports. */
 bool DeclareInputPorts(SimStruct* S, const int* widths, int count);
+
+/* Declares `count` input ports of width 1, all with direct feed-through; false when the
+ * platform refuses the ports. */
+bool DeclareScalarInputs(SimStruct* S, int count);
+
+/* Declares `count` input ports of dynamic width, all with direct feed-through, and, when
+ * `extraWidth` is 0 or more, one more port of that width; false when the platform refuses. */
+bool DeclareDynamicInputs(SimStruct* S, int count, int extraWidth);
 
 /* Declares the one output port; false when the platform refuses it. */
 bool DeclareOutputPort(SimStruct* S, int width);

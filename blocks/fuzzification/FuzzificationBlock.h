@@ -8,43 +8,35 @@
 #include "BlockFrame.h"
 #include "Partition.h"
 
-/* The Project of a fuzzification block is exactly one Partition. */
+/* The Project of a fuzzification block is exactly one Partition; its one dialog parameter
+ * names the partition file. */
 using Project = Partition;
+enum FuzzificationParameter { PartitionFileParameter = DataFileParameter, FuzzificationParameterCount };
 
-static Project* projectOf(SimStruct* S) { return static_cast<Project*>(ssGetUserData(S)); }
+/* The grade buffer is allocated once the terms are read and registered. */
+static bool hasStarted(SimStruct*, const Project& project) { return project.grades != nullptr; }
 
 #define MDL_CHECK_PARAMETERS
 static void mdlCheckParameters(SimStruct* S) {
-  Reporter reporter = BlockReporter(S, BlockName);
-  if (!CheckParameterClasses(S, "s", reporter)) return;
-  ssSetUserData(S, CreateProject<Project>(ssGetSFcnParam(S, 0), reporter));
-}
-
-/* Own root: close the file if the header read left it open, and free the Project. */
-static void releaseOwnRootProject(SimStruct* S, Project* project) {
-  TabReference* noTable = nullptr;
-  ReleasePartition(noTable, *project);
-  ReleaseMemory(project);
-  ssSetUserData(S, nullptr);
+  CheckProjectParameters<Project>(S, "s", BlockReporter(S, BlockName));
 }
 
 static void mdlInitializeSizes(SimStruct* S) {
-  if (!CheckDialog(S, 1, mdlCheckParameters)) return;
-  Project* project = projectOf(S);
+  if (!CheckDialog(S, FuzzificationParameterCount, mdlCheckParameters)) return;
+  Project* project = ProjectOf<Project>(S);
   if (project == nullptr) return;
-  Reporter reporter = BlockReporter(S, BlockName);
-  bool sized = ReadPartitionSize(*project, reporter);
+  bool sized = ReadPartitionSize(*project, BlockReporter(S, BlockName));
   const int inputWidths[] = {InputWidth};
   if (sized && DeclareInputPorts(S, inputWidths, 1) && DeclareOutputPort(S, project->termCount + 1))
     DeclareSampleTimesAndWork(S, 0, 0, 0);
-  if (IsOwnRoot(S)) releaseOwnRootProject(S, project);
+  if (IsOwnRoot(S)) ReleaseProject(S, project, ReleasePartition);
 }
 
 static void mdlInitializeSampleTimes(SimStruct* S) { DeclareInheritedSampleTime(S); }
 
 #define MDL_START
 static void mdlStart(SimStruct* S) {
-  Project* project = projectOf(S);
+  Project* project = ProjectOf<Project>(S);
   if (project == nullptr) return;
   InitBlockPartition(S, *project, BlockReporter(S, BlockName));
   ssGetOutputPortRealSignal(S, 0)[project->termCount] = project->referenceIndex;
@@ -52,8 +44,8 @@ static void mdlStart(SimStruct* S) {
 
 /* Grades the input in every term; the last output element keeps the ReferenceIndex. */
 static void mdlOutputs(SimStruct* S, int_T) {
-  Project* project = projectOf(S);
-  if (project == nullptr || project->grades == nullptr) return;
+  Project* project = StartedProjectOf(S, hasStarted);
+  if (project == nullptr) return;
   InputRealPtrsType signal = ssGetInputPortRealSignalPtrs(S, 0);
   double input[InputWidth];
   for (int i = 0; i < InputWidth; ++i) input[i] = *signal[i];
@@ -62,9 +54,6 @@ static void mdlOutputs(SimStruct* S, int_T) {
 }
 
 static void mdlTerminate(SimStruct* S) {
-  Project* project = projectOf(S);
-  if (project == nullptr) return;
-  ReleaseBlockPartition(S, *project);
-  ReleaseMemory(project);
-  ssSetUserData(S, nullptr);
+  Project* project = ProjectOf<Project>(S);
+  if (project != nullptr) ReleaseProject(S, project, ReleasePartition);
 }

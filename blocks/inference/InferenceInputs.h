@@ -4,13 +4,14 @@
 #pragma once
 #include "BlockFrame.h"
 #include "RulePremises.h"
-#include "SymbolicSignal.h"
 
+/* Read once the premise inputs are accepted, so the last element is a ReferenceIndex. */
 static int premiseInputReference(const void* block, int premise) {
   SimStruct* S = static_cast<SimStruct*>(const_cast<void*>(block));
   int width = ssGetInputPortWidth(S, premise);
-  if (width <= 0) return -1; /* no element to carry a ReferenceIndex */
-  return ReferenceFromSignal(*ssGetInputPortRealSignalPtrs(S, premise)[width - 1]);
+  int index = -1;
+  if (width > 0) DecodeReferenceIndex(*ssGetInputPortRealSignalPtrs(S, premise)[width - 1], &index);
+  return index;
 }
 
 static double premiseInputGrade(const void* block, int input, int term) {
@@ -18,21 +19,12 @@ static double premiseInputGrade(const void* block, int input, int term) {
   return *ssGetInputPortRealSignalPtrs(S, input)[term];
 }
 
-/* The last element of input port `port`; the element is there when the width is 1 or more. */
-static double lastInputElement(SimStruct* S, int port, int width) {
-  return width > 0 ? *ssGetInputPortRealSignalPtrs(S, port)[width - 1] : 0.0;
-}
-
 /* Checks that each of the first `count` input ports carries a SymbolicSignal of a filled
  * TabReference entry; false after reporting the first that does not. */
 inline bool CheckPremiseInputs(SimStruct* S, int count, const Reporter& reporter) {
-  const TabReference* table = ReferenceTableOf(S);
   for (int input = 0; input < count; ++input) {
-    int width = ssGetInputPortWidth(S, input);
     int index;
-    if (!AcceptSymbolicSignal(table, lastInputElement(S, input, width), width, input, &index,
-                              reporter))
-      return false;
+    if (!AcceptSymbolicInput(S, input, &index, reporter)) return false;
   }
   return true;
 }
@@ -61,23 +53,4 @@ inline GradeSource InputGrades(SimStruct* S, int count, PremisePorts& ports) {
   return grades;
 }
 
-/* Dynamically sized inputs take the width the platform proposes; the outputs are fixed. */
-#define MDL_SET_INPUT_PORT_WIDTH
-static void mdlSetInputPortWidth(SimStruct* S, int_T port, int_T width) {
-  ssSetInputPortWidth(S, port, width);
-}
-
-#define MDL_SET_OUTPUT_PORT_WIDTH
-static void mdlSetOutputPortWidth(SimStruct*, int_T, int_T) {}
-
-/* Declares `count` dynamically sized input ports and, when `extraWidth` is 0 or more, one
- * more port of that width, all with direct feed-through; false when the platform refuses. */
-inline bool DeclarePremiseInputs(SimStruct* S, int count, int extraWidth) {
-  int ports = count + (extraWidth >= 0 ? 1 : 0);
-  if (!ssSetNumInputPorts(S, ports)) return false;
-  for (int port = 0; port < ports; ++port) {
-    ssSetInputPortWidth(S, port, port < count ? DYNAMICALLY_SIZED : extraWidth);
-    ssSetInputPortDirectFeedThrough(S, port, 1);
-  }
-  return true;
-}
+#include "DynamicInputs.h"

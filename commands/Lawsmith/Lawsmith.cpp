@@ -61,7 +61,7 @@ static bool readPartition(LawsmithState& state, const char* name, const Reporter
 
 /* Reads every partition that argument 1 names, in order; false after reporting. */
 static bool readPartitions(LawsmithState& state, const mxArray* namesArgument, const Reporter& reporter) {
-  char* names = CopyStringArgument(namesArgument, reporter, NameAllocationText);
+  char* names = CopyArrayText(namesArgument, reporter, NameAllocationText);
   if (names == nullptr) return false;
   char* starts[MaxPartitions];
   int count = splitNames(names, starts);
@@ -166,8 +166,8 @@ static bool writeReplacedFile(const LawsmithState& state, long long ruleCount, R
  * name of argument 2, so that a failure leaves an existing rule file as it was. */
 static void writeRuleFile(const LawsmithState& state, long long ruleCount, const mxArray* ruleArgument,
                           const mxArray* functionArgument, const Reporter& reporter) {
-  char* ruleName = CopyStringArgument(ruleArgument, reporter, NameAllocationText);
-  char* functionName = ruleName == nullptr ? nullptr : CopyStringArgument(functionArgument, reporter, NameAllocationText);
+  char* ruleName = CopyArrayText(ruleArgument, reporter, NameAllocationText);
+  char* functionName = ruleName == nullptr ? nullptr : CopyArrayText(functionArgument, reporter, NameAllocationText);
   ReplacedFile replaced{};
   if (functionName != nullptr && OpenReplacedFile(replaced, ruleName, reporter, NameAllocationText))
     writeReplacedFile(state, ruleCount, replaced, functionName, reporter);

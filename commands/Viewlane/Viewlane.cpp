@@ -71,7 +71,7 @@ static bool prepareDrawing(const mxArray* fileArgument, CommandText& command,
     ReportError(reporter, "Incorrect memory allocation when creating the project");
     return false;
   }
-  *state = OpenedPartition(OpenFileArgument(fileArgument, reporter));
+  *state = OpenedPartition(OpenNamedFile(fileArgument, reporter));
   bool prepared = state->file != nullptr && ReadCommandPartition(*state, reporter) &&
                   buildCommand(command, *state, reporter);
   TabReference* noTable = nullptr; /* the command registers nothing */

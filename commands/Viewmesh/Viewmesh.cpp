@@ -89,7 +89,7 @@ static bool buildCommand(CommandText& command, const PlanePartition& plane, int 
 /* Finds the symbol of argument 2 in the loaded plane and builds the command; false after reporting. */
 static bool drawSymbol(const Project& project, const mxArray* symbolArgument, CommandText& command,
                        const Reporter& reporter) {
-  char* symbolName = CopyStringArgument(symbolArgument, reporter, "Incorrect memory allocation");
+  char* symbolName = CopyArrayText(symbolArgument, reporter, "Incorrect memory allocation");
   if (symbolName == nullptr) return false;
   int symbol = FindPlaneSymbol(project.plane, symbolName); /* exact, case-sensitive */
   if (symbol == -1) ReportError(reporter, "Unknown Symbol");
@@ -107,7 +107,7 @@ static bool prepareDrawing(const mxArray* prhs[], CommandText& command, const Re
     return false;
   }
   project->plane.console = mexPrintf; /* where a degenerate first triangle is dumped */
-  project->file = OpenFileArgument(prhs[0], reporter);
+  project->file = OpenNamedFile(prhs[0], reporter);
   bool prepared = project->file != nullptr && ReadPlaneHeader(project->plane, project->file, reporter) &&
                   InitPlanePartition(project->plane, project->file, reporter) &&
                   drawSymbol(*project, prhs[1], command, reporter);

@@ -94,6 +94,43 @@ TEST(AcceptSymbolicSignal, ReportsEachFaultWithItsTextAndTheInputsNumber) {
   EXPECT_EQ(errors.messages.size(), 1u) << "a sound signal reports nothing";
 }
 
+TEST(DecodeReferenceIndex, TakesOnlyFiniteWholeNumbersAndMarksThoseBeyondTheTable) {
+  struct Row { const char* what; double last; bool decoded; int index; };
+  const Row rows[] = {
+      {"the first entry", 0, true, 0},
+      {"-0 is index 0", -0.0, true, 0},
+      {"the last entry a table can hold", 199, true, 199},
+      {"one past any table", 200, true, -1},
+      {"a negative whole number", -1, true, -1},
+      {"a whole number beyond int", 1e300, true, -1},
+      {"a whole number below int", -1e300, true, -1},
+      {"a crisp value", 2.5, false, -7},
+      {"a value that truncates to 0", -0.5, false, -7},
+      {"NaN", NaN, false, -7},
+      {"an infinity", Infinity, false, -7},
+      {"minus an infinity", -Infinity, false, -7},
+  };
+  for (const Row& row : rows) {
+    int index = -7;
+    EXPECT_EQ(DecodeReferenceIndex(row.last, &index), row.decoded) << row.what;
+    EXPECT_EQ(index, row.index) << row.what;
+  }
+}
+
+TEST(LookUpReferenceEntry, TellsWhyAnIndexNamesNoFilledEntry) {
+  FourEntries entries;
+  struct Row { int index; EntryLookup lookup; };
+  const Row rows[] = {{0, EntryFilled}, {2, EntryFilled}, {1, EntryReleased}, {3, EntryNotHandedOut},
+                      {-1, EntryNotHandedOut}, {200, EntryNotHandedOut}};
+  for (const Row& row : rows) {
+    const TabReferenceEntry* entry = nullptr;
+    EXPECT_EQ(LookUpReferenceEntry(entries.table, row.index, &entry), row.lookup) << row.index;
+    EXPECT_EQ(entry, row.lookup == EntryFilled ? &entries.table->entries[row.index] : nullptr) << row.index;
+  }
+  const TabReferenceEntry* entry = nullptr;
+  EXPECT_EQ(LookUpReferenceEntry(nullptr, 0, &entry), NoTable);
+}
+
 TEST(PremiseEntry, FindsOnlyCountedEntriesThatHoldNames) {
   FourEntries entries;
   struct Row { int index; bool found; };

@@ -6,39 +6,36 @@
 
 #include "BlockFrame.h"
 #include "Defuzzification.h"
-#include "SymbolicSignal.h"
 
 static const char* const BlockName = "Crispex";
 
 /* The Project of Crispex is exactly one Defuzzifier. */
 using Project = Defuzzifier;
+enum CrispexParameter {
+  DefuzzificationFileParameter = DataFileParameter,
+  MethodParameter,     /* the defuzzification method's code */
+  PointCountParameter, /* the number of points the attributes are sampled at */
+  CrispexParameterCount
+};
 
-static Project* projectOf(SimStruct* S) { return static_cast<Project*>(ssGetUserData(S)); }
+/* The attributes are computed last, once the terms agree with the input's symbols. */
+static bool hasStarted(SimStruct*, const Project& project) { return project.attributes != nullptr; }
 
 #define MDL_CHECK_PARAMETERS
 static void mdlCheckParameters(SimStruct* S) {
-  Reporter reporter = BlockReporter(S, BlockName);
-  if (!CheckParameterClasses(S, "snn", reporter)) return;
-  ssSetUserData(S, CreateProject<Project>(ssGetSFcnParam(S, 0), reporter));
-}
-
-/* Closes the file if still open and frees the Project. */
-static void releaseProject(SimStruct* S, Project* project) {
-  ReleaseDefuzzifier(*project);
-  ReleaseMemory(project);
-  ssSetUserData(S, nullptr);
+  CheckProjectParameters<Project>(S, "snn", BlockReporter(S, BlockName));
 }
 
 static void mdlInitializeSizes(SimStruct* S) {
-  if (!CheckDialog(S, 3, mdlCheckParameters)) return;
-  Project* project = projectOf(S);
+  if (!CheckDialog(S, CrispexParameterCount, mdlCheckParameters)) return;
+  Project* project = ProjectOf<Project>(S);
   if (project == nullptr) return;
   Reporter reporter = BlockReporter(S, BlockName);
-  bool sized = ReadDefuzzHeader(*project, mxGetScalar(ssGetSFcnParam(S, 1)), reporter);
+  bool sized = ReadDefuzzHeader(*project, ReadNumberParameter(S, MethodParameter), reporter);
   const int inputWidths[] = {DYNAMICALLY_SIZED};
   if (sized && DeclareInputPorts(S, inputWidths, 1) && DeclareOutputPort(S, 1))
     DeclareSampleTimesAndWork(S, 0, 0, 0);
-  if (IsOwnRoot(S)) releaseProject(S, project);
+  if (IsOwnRoot(S)) ReleaseProject(S, project, ReleaseDefuzzifier);
 }
 
 static void mdlInitializeSampleTimes(SimStruct* S) { DeclareInheritedSampleTime(S); }
@@ -47,29 +44,26 @@ static void mdlInitializeSampleTimes(SimStruct* S) { DeclareInheritedSampleTime(
  * ReferenceIndex), matches the file against those symbols, then computes the attributes. */
 #define MDL_START
 static void mdlStart(SimStruct* S) {
-  Project* project = projectOf(S);
+  Project* project = ProjectOf<Project>(S);
   if (project == nullptr) return;
   Reporter reporter = BlockReporter(S, BlockName);
-  TabReference* table = ReferenceTableOf(S);
-  int width = ssGetInputPortWidth(S, 0);
-  double last = width > 0 ? *ssGetInputPortRealSignalPtrs(S, 0)[width - 1] : 0.0;
   int referenceIndex;
-  if (!AcceptSymbolicSignal(table, last, width, 0, &referenceIndex, reporter) ||
-      !ReadDefuzzTerms(*project, table, referenceIndex, reporter))
+  if (!AcceptSymbolicInput(S, 0, &referenceIndex, reporter) ||
+      !ReadDefuzzTerms(*project, ReferenceTableOf(S), referenceIndex, reporter))
     return;
-  InitAttributes(*project, mxGetScalar(ssGetSFcnParam(S, 2)), reporter);
+  InitAttributes(*project, ReadNumberParameter(S, PointCountParameter), reporter);
 }
 
 static void mdlOutputs(SimStruct* S, int_T) {
-  Project* project = projectOf(S);
-  if (project == nullptr || project->attributes == nullptr) return;
+  Project* project = StartedProjectOf(S, hasStarted);
+  if (project == nullptr) return;
   ssGetOutputPortRealSignal(S, 0)[0] =
       Defuzzify(*project, ssGetInputPortRealSignalPtrs(S, 0), BlockReporter(S, BlockName));
 }
 
 static void mdlTerminate(SimStruct* S) {
-  Project* project = projectOf(S);
-  if (project != nullptr) releaseProject(S, project);
+  Project* project = ProjectOf<Project>(S);
+  if (project != nullptr) ReleaseProject(S, project, ReleaseDefuzzifier);
 }
 
 #include "simulink.c"

@@ -19,42 +19,43 @@ struct Project {
   double* grades;      /* symbolCount grades, none until the load */
 };
 
-static Project* projectOf(SimStruct* S) { return static_cast<Project*>(ssGetUserData(S)); }
+/* The one dialog parameter names the triangulated partition file. */
+enum GradexDuoParameter { PlaneFileParameter = DataFileParameter, GradexDuoParameterCount };
+
+/* The grade buffer is allocated once the symbols are registered. */
+static bool hasStarted(SimStruct*, const Project& project) { return project.grades != nullptr; }
 
 #define MDL_CHECK_PARAMETERS
 static void mdlCheckParameters(SimStruct* S) {
-  Reporter reporter = BlockReporter(S, BlockName);
-  if (!CheckParameterClasses(S, "s", reporter)) return;
-  Project* project = CreateProject<Project>(ssGetSFcnParam(S, 0), reporter);
+  Project* project = CheckProjectParameters<Project>(S, "s", BlockReporter(S, BlockName));
   if (project != nullptr) project->plane.console = mexPrintf;
-  ssSetUserData(S, project);
 }
 
-/* Closes the file if still open and frees everything the Project holds, then the Project. */
-static void releaseProject(SimStruct* S, Project* project) {
-  if (project->file != nullptr) std::fclose(project->file);
-  ReleasePlanePartition(project->plane, project->grades);
-  ReleaseMemory(project);
-  ssSetUserData(S, nullptr);
+/* Closes the file if still open and frees everything the Project holds, its entry in
+ * `table` included. */
+static void releaseProject(TabReference*& table, Project& project) {
+  if (project.referenceIndex != -1 && table != nullptr) ReleaseReference(table, project.referenceIndex);
+  if (project.file != nullptr) std::fclose(project.file);
+  ReleasePlanePartition(project.plane, project.grades);
 }
 
 static void mdlInitializeSizes(SimStruct* S) {
-  if (!CheckDialog(S, 1, mdlCheckParameters)) return;
-  Project* project = projectOf(S);
+  if (!CheckDialog(S, GradexDuoParameterCount, mdlCheckParameters)) return;
+  Project* project = ProjectOf<Project>(S);
   if (project == nullptr) return;
   bool sized = ReadPlaneHeader(project->plane, project->file, BlockReporter(S, BlockName));
   const int inputWidths[] = {1, 1};
   if (sized && DeclareInputPorts(S, inputWidths, 2) &&
       DeclareOutputPort(S, project->plane.symbolCount + 1))
     DeclareSampleTimesAndWork(S, 0, 0, 0);
-  if (IsOwnRoot(S)) releaseProject(S, project);
+  if (IsOwnRoot(S)) ReleaseProject(S, project, releaseProject);
 }
 
 static void mdlInitializeSampleTimes(SimStruct* S) { DeclareInheritedSampleTime(S); }
 
 #define MDL_START
 static void mdlStart(SimStruct* S) {
-  Project* project = projectOf(S);
+  Project* project = ProjectOf<Project>(S);
   if (project == nullptr) return;
   TabReference* table = ReferenceTableOf(S);
   InitPlanePartition(table, project->referenceIndex, project->grades, project->plane,
@@ -65,8 +66,8 @@ static void mdlStart(SimStruct* S) {
 }
 
 static void mdlOutputs(SimStruct* S, int_T) {
-  Project* project = projectOf(S);
-  if (project == nullptr || project->grades == nullptr) return;
+  Project* project = StartedProjectOf(S, hasStarted);
+  if (project == nullptr) return;
   double x = *ssGetInputPortRealSignalPtrs(S, 0)[0];
   double y = *ssGetInputPortRealSignalPtrs(S, 1)[0];
   const double* grades = PlaneGrades(project->plane, project->grades, x, y, BlockReporter(S, BlockName));
@@ -76,12 +77,8 @@ static void mdlOutputs(SimStruct* S, int_T) {
 }
 
 static void mdlTerminate(SimStruct* S) {
-  Project* project = projectOf(S);
-  if (project == nullptr) return;
-  TabReference* table = ReferenceTableOf(S);
-  if (project->referenceIndex != -1 && table != nullptr) ReleaseReference(table, project->referenceIndex);
-  KeepReferenceTable(S, table);
-  releaseProject(S, project);
+  Project* project = ProjectOf<Project>(S);
+  if (project != nullptr) ReleaseProject(S, project, releaseProject);
 }
 
 #include "simulink.c"

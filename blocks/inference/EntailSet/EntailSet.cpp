@@ -13,45 +13,45 @@ static const char* const BlockName = "EntailSet";
  * block aggregating straight into its output. */
 using Project = MamdaniRuleBase;
 
-static Project* projectOf(SimStruct* S) { return static_cast<Project*>(ssGetUserData(S)); }
+enum EntailSetParameter {
+  RuleFileParameter = DataFileParameter,
+  NormParameter,        /* the operator code of the premises' conjunction */
+  ImplicationParameter, /* the operator code of a rule's implication */
+  AggregationParameter, /* the operator code of the rules' aggregation */
+  EntailSetParameterCount
+};
+
+/* Registered only once every rule is read and the symbols agree with the header. */
+static bool hasStarted(SimStruct*, const Project& project) { return project.referenceIndex != -1; }
 
 #define MDL_CHECK_PARAMETERS
 static void mdlCheckParameters(SimStruct* S) {
-  Reporter reporter = BlockReporter(S, BlockName);
-  if (!CheckParameterClasses(S, "snnn", reporter)) return;
-  ssSetUserData(S, CreateProject<Project>(ssGetSFcnParam(S, 0), reporter));
-}
-
-/* Releases the rules (and their entry in `table`, none for an own root) and the Project. */
-static void releaseProject(SimStruct* S, Project* project, TabReference*& table) {
-  ReleaseMamdaniRules(table, *project);
-  ReleaseMemory(project);
-  ssSetUserData(S, nullptr);
+  CheckProjectParameters<Project>(S, "snnn", BlockReporter(S, BlockName));
 }
 
 static void mdlInitializeSizes(SimStruct* S) {
-  if (!CheckDialog(S, 4, mdlCheckParameters)) return;
-  Project* project = projectOf(S);
+  if (!CheckDialog(S, EntailSetParameterCount, mdlCheckParameters)) return;
+  Project* project = ProjectOf<Project>(S);
   if (project == nullptr) return;
   if (ReadMamdaniHeader(*project, BlockReporter(S, BlockName)) &&
-      DeclarePremiseInputs(S, project->premiseCount, -1) &&
+      DeclareDynamicInputs(S, project->premiseCount, -1) &&
       DeclareOutputPort(S, project->symbolCount + 1))
     DeclareSampleTimesAndWork(S, 0, 0, 0);
-  TabReference* noTable = nullptr;
-  if (IsOwnRoot(S)) releaseProject(S, project, noTable);
+  if (IsOwnRoot(S)) ReleaseProject(S, project, ReleaseMamdaniRules);
 }
 
 static void mdlInitializeSampleTimes(SimStruct* S) { DeclareInheritedSampleTime(S); }
 
 #define MDL_START
 static void mdlStart(SimStruct* S) {
-  Project* project = projectOf(S);
+  Project* project = ProjectOf<Project>(S);
   if (project == nullptr) return;
   Reporter reporter = BlockReporter(S, BlockName);
-  if (!SelectRuleOperators(*project, ReadIntegerParameter(S, 1), ReadIntegerParameter(S, 2),
-                           ReadIntegerParameter(S, 3), reporter))
+  if (!SelectRuleOperators(*project, ReadIntegerParameter(S, NormParameter),
+                           ReadIntegerParameter(S, ImplicationParameter),
+                           ReadIntegerParameter(S, AggregationParameter), reporter) ||
+      !CheckPremiseInputs(S, project->premiseCount, reporter))
     return;
-  if (!CheckPremiseInputs(S, project->premiseCount, reporter)) return;
   TabReference* table = ReferenceTableOf(S);
   bool loaded = InitMamdaniRules(table, *project, InputReferences(S), false, reporter);
   KeepReferenceTable(S, table);
@@ -59,20 +59,16 @@ static void mdlStart(SimStruct* S) {
 }
 
 static void mdlOutputs(SimStruct* S, int_T) {
-  Project* project = projectOf(S);
-  /* registered only once every rule is read and the symbols agree with the header */
-  if (project == nullptr || project->referenceIndex == -1) return;
+  Project* project = StartedProjectOf(S, hasStarted);
+  if (project == nullptr) return;
   PremisePorts ports;
   GradeSource grades = InputGrades(S, project->premiseCount, ports);
   EvaluateMamdaniRules(*project, grades, ssGetOutputPortRealSignal(S, 0));
 }
 
 static void mdlTerminate(SimStruct* S) {
-  Project* project = projectOf(S);
-  if (project == nullptr) return;
-  TabReference* table = ReferenceTableOf(S);
-  releaseProject(S, project, table);
-  KeepReferenceTable(S, table);
+  Project* project = ProjectOf<Project>(S);
+  if (project != nullptr) ReleaseProject(S, project, ReleaseMamdaniRules);
 }
 
 #include "simulink.c"

@@ -16,29 +16,31 @@ static const char* const BlockName = "EntailTune";
  * conclusions, then the R activations of the last step; IWork the adaptation's code. */
 using Project = SugenoRuleBase;
 
-static Project* projectOf(SimStruct* S) { return static_cast<Project*>(ssGetUserData(S)); }
+enum EntailTuneParameter {
+  RuleFileParameter = DataFileParameter,
+  AdaptationParameter,       /* "+", "-", "*" or "/": how an adjustment changes a conclusion */
+  ConclusionsPortParameter,  /* nonzero for an output port of the current conclusions */
+  ActivationsPortParameter,  /* nonzero for an output port of the activations */
+  EntailTuneParameterCount
+};
 
-/* The code of the adaptation parameter 2 names by its first character, or -1. */
+/* The adaptation's code is stored last, once the rules and the adaptation are read. */
+static bool hasStarted(SimStruct* S, const Project&) { return ssGetIWork(S)[0] >= 0; }
+
+/* The code of the adaptation the parameter names by its first character, or -1. */
 static int readAdaptationCode(SimStruct* S) {
   char first[2] = {'\0', '\0'};
-  mxGetString(ssGetSFcnParam(S, 1), first, sizeof first); /* only the first character counts */
+  /* only the first character counts */
+  mxGetString(ssGetSFcnParam(S, AdaptationParameter), first, sizeof first);
   return SelectAdaptation(first[0]); /* none for an empty string */
 }
 
-static bool hasConclusionsPort(SimStruct* S) { return ReadIntegerParameter(S, 2) != 0; }
-static bool hasActivationsPort(SimStruct* S) { return ReadIntegerParameter(S, 3) != 0; }
+static bool hasConclusionsPort(SimStruct* S) { return ReadIntegerParameter(S, ConclusionsPortParameter) != 0; }
+static bool hasActivationsPort(SimStruct* S) { return ReadIntegerParameter(S, ActivationsPortParameter) != 0; }
 
 #define MDL_CHECK_PARAMETERS
 static void mdlCheckParameters(SimStruct* S) {
-  Reporter reporter = BlockReporter(S, BlockName);
-  if (!CheckParameterClasses(S, "ssnn", reporter)) return;
-  ssSetUserData(S, CreateProject<Project>(ssGetSFcnParam(S, 0), reporter));
-}
-
-static void releaseProject(SimStruct* S, Project* project) {
-  ReleaseSugenoRules(*project);
-  ReleaseMemory(project);
-  ssSetUserData(S, nullptr);
+  CheckProjectParameters<Project>(S, "ssnn", BlockReporter(S, BlockName));
 }
 
 /* The crisp result, then a port of R for each flag that is set; false when refused. */
@@ -51,15 +53,15 @@ static bool declareOutputs(SimStruct* S, int ruleCount) {
 }
 
 static void mdlInitializeSizes(SimStruct* S) {
-  if (!CheckDialog(S, 4, mdlCheckParameters)) return;
-  Project* project = projectOf(S);
+  if (!CheckDialog(S, EntailTuneParameterCount, mdlCheckParameters)) return;
+  Project* project = ProjectOf<Project>(S);
   if (project == nullptr) return;
   Reporter reporter = BlockReporter(S, BlockName);
   if (ReadSugenoHeader(*project, reporter) && CountSugenoRules(*project, reporter) &&
-      DeclarePremiseInputs(S, project->premiseCount, project->ruleCount) &&
+      DeclareDynamicInputs(S, project->premiseCount, project->ruleCount) &&
       declareOutputs(S, project->ruleCount))
     DeclareSampleTimesAndWork(S, 2 * project->ruleCount, 1, 0);
-  if (IsOwnRoot(S)) releaseProject(S, project);
+  if (IsOwnRoot(S)) ReleaseProject(S, project, ReleaseSugenoRules);
 }
 
 static void mdlInitializeSampleTimes(SimStruct* S) { DeclareInheritedSampleTime(S); }
@@ -77,7 +79,7 @@ static bool checkAdjustments(SimStruct* S, const Project& project, const Reporte
 
 #define MDL_START
 static void mdlStart(SimStruct* S) {
-  Project* project = projectOf(S);
+  Project* project = ProjectOf<Project>(S);
   if (project == nullptr) return;
   Reporter reporter = BlockReporter(S, BlockName);
   ssGetIWork(S)[0] = -1; /* no adaptation until the rules are loaded */
@@ -105,8 +107,8 @@ static void writeRulePort(SimStruct* S, int port, const double* values, int rule
 }
 
 static void mdlOutputs(SimStruct* S, int_T) {
-  Project* project = projectOf(S);
-  if (project == nullptr || ssGetIWork(S)[0] < 0) return;
+  Project* project = StartedProjectOf(S, hasStarted);
+  if (project == nullptr) return;
   int ruleCount = project->ruleCount;
   double* conclusions = ssGetRWork(S);
   double* activations = conclusions + ssGetNumRWork(S) / 2;
@@ -125,8 +127,8 @@ static void mdlOutputs(SimStruct* S, int_T) {
 }
 
 static void mdlTerminate(SimStruct* S) {
-  Project* project = projectOf(S);
-  if (project != nullptr) releaseProject(S, project);
+  Project* project = ProjectOf<Project>(S);
+  if (project != nullptr) ReleaseProject(S, project, ReleaseSugenoRules);
 }
 
 #include "simulink.c"

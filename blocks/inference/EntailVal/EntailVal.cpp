@@ -12,45 +12,41 @@ static const char* const BlockName = "EntailVal";
 /* The Project of EntailVal is exactly one Sugeno rule base. */
 using Project = SugenoRuleBase;
 
-static Project* projectOf(SimStruct* S) { return static_cast<Project*>(ssGetUserData(S)); }
+/* The one dialog parameter names the rule file. */
+enum EntailValParameter { RuleFileParameter = DataFileParameter, EntailValParameterCount };
+
+/* The rule rows are read last, once the premises agree with the inputs' symbols. */
+static bool hasStarted(SimStruct*, const Project& project) { return project.rules.rows != nullptr; }
 
 #define MDL_CHECK_PARAMETERS
 static void mdlCheckParameters(SimStruct* S) {
-  Reporter reporter = BlockReporter(S, BlockName);
-  if (!CheckParameterClasses(S, "s", reporter)) return;
-  ssSetUserData(S, CreateProject<Project>(ssGetSFcnParam(S, 0), reporter));
-}
-
-static void releaseProject(SimStruct* S, Project* project) {
-  ReleaseSugenoRules(*project);
-  ReleaseMemory(project);
-  ssSetUserData(S, nullptr);
+  CheckProjectParameters<Project>(S, "s", BlockReporter(S, BlockName));
 }
 
 static void mdlInitializeSizes(SimStruct* S) {
-  if (!CheckDialog(S, 1, mdlCheckParameters)) return;
-  Project* project = projectOf(S);
+  if (!CheckDialog(S, EntailValParameterCount, mdlCheckParameters)) return;
+  Project* project = ProjectOf<Project>(S);
   if (project == nullptr) return;
   if (ReadSugenoHeader(*project, BlockReporter(S, BlockName)) &&
-      DeclarePremiseInputs(S, project->premiseCount, -1) && DeclareOutputPort(S, 1))
+      DeclareDynamicInputs(S, project->premiseCount, -1) && DeclareOutputPort(S, 1))
     DeclareSampleTimesAndWork(S, 0, 0, 0);
-  if (IsOwnRoot(S)) releaseProject(S, project);
+  if (IsOwnRoot(S)) ReleaseProject(S, project, ReleaseSugenoRules);
 }
 
 static void mdlInitializeSampleTimes(SimStruct* S) { DeclareInheritedSampleTime(S); }
 
 #define MDL_START
 static void mdlStart(SimStruct* S) {
-  Project* project = projectOf(S);
+  Project* project = ProjectOf<Project>(S);
   if (project == nullptr) return;
   Reporter reporter = BlockReporter(S, BlockName);
-  if (!CheckPremiseInputs(S, project->premiseCount, reporter)) return;
-  InitSugenoRules(ReferenceTableOf(S), *project, InputReferences(S), reporter);
+  if (CheckPremiseInputs(S, project->premiseCount, reporter))
+    InitSugenoRules(ReferenceTableOf(S), *project, InputReferences(S), reporter);
 }
 
 static void mdlOutputs(SimStruct* S, int_T) {
-  Project* project = projectOf(S);
-  if (project == nullptr || project->rules.rows == nullptr) return;
+  Project* project = StartedProjectOf(S, hasStarted);
+  if (project == nullptr) return;
   PremisePorts ports;
   GradeSource grades = InputGrades(S, project->premiseCount, ports);
   EvaluateSugenoRules(*project, grades, nullptr, nullptr, ssGetOutputPortRealSignal(S, 0),
@@ -58,8 +54,8 @@ static void mdlOutputs(SimStruct* S, int_T) {
 }
 
 static void mdlTerminate(SimStruct* S) {
-  Project* project = projectOf(S);
-  if (project != nullptr) releaseProject(S, project);
+  Project* project = ProjectOf<Project>(S);
+  if (project != nullptr) ReleaseProject(S, project, ReleaseSugenoRules);
 }
 
 #include "simulink.c"

@@ -9,7 +9,12 @@
 
 static const char* const BlockName = "Apexel";
 
-static double parameterValue(SimStruct* S, int index) { return mxGetScalar(ssGetSFcnParam(S, index)); }
+enum ApexelParameter {
+  ModeParameter,       /* 1 for fixed spreads, else the window length */
+  LeftSpreadParameter, /* the fixed spreads, read again at every step */
+  RightSpreadParameter,
+  ApexelParameterCount
+};
 
 /* The mode is 1 (fixed spreads) or a window length of at least 5; NaN is neither. */
 static bool isValidMode(double mode) { return mode == 1.0 || mode >= WindowThreshold; }
@@ -18,12 +23,12 @@ static bool isValidMode(double mode) { return mode == 1.0 || mode >= WindowThres
 static void mdlCheckParameters(SimStruct* S) {
   Reporter reporter = BlockReporter(S, BlockName);
   if (!CheckParameterClasses(S, "n", reporter)) return;
-  double mode = parameterValue(S, 0);
+  double mode = ReadNumberParameter(S, ModeParameter);
   if (!isValidMode(mode)) {
     ReportError(reporter, "The first parameter must be equla to 1 or greater or equal than 5");
     return;
   }
-  const mxArray* spreads[] = {ssGetSFcnParam(S, 1), ssGetSFcnParam(S, 2)};
+  const mxArray* spreads[] = {ssGetSFcnParam(S, LeftSpreadParameter), ssGetSFcnParam(S, RightSpreadParameter)};
   if (!mxIsNumeric(spreads[0]) || !mxIsNumeric(spreads[1])) {
     ReportError(reporter, "Parameter must be a number");
     return;
@@ -35,9 +40,9 @@ static void mdlCheckParameters(SimStruct* S) {
 }
 
 static void mdlInitializeSizes(SimStruct* S) {
-  if (!CheckDialog(S, 3, mdlCheckParameters)) return;
+  if (!CheckDialog(S, ApexelParameterCount, mdlCheckParameters)) return;
   const int inputWidths[] = {1};
-  int window = parameterValue(S, 0) < WindowThreshold ? 0 : ReadIntegerParameter(S, 0);
+  int window = ReadNumberParameter(S, ModeParameter) < WindowThreshold ? 0 : ReadIntegerParameter(S, ModeParameter);
   if (DeclareInputPorts(S, inputWidths, 1) && DeclareOutputPort(S, TrapezoidWidth))
     DeclareSampleTimesAndWork(S, window, 1, 0);
 }
@@ -56,7 +61,7 @@ static void mdlOutputs(SimStruct* S, int_T) {
   double u = *ssGetInputPortRealSignalPtrs(S, 0)[0];
   real_T* output = ssGetOutputPortRealSignal(S, 0);
   if (ssGetNumRWork(S) == 0)
-    SpreadNumber(u, parameterValue(S, 1), parameterValue(S, 2), output);
+    SpreadNumber(u, ReadNumberParameter(S, LeftSpreadParameter), ReadNumberParameter(S, RightSpreadParameter), output);
   else
     SlideWindow(u, ssGetRWork(S), ssGetNumRWork(S), ssGetIWork(S), output);
 }

@@ -10,9 +10,15 @@
 
 static const char* const BlockName = "Blendex";
 
-/* Number of inputs: parameter 1 truncated toward zero, at least 2. */
+enum BlendexParameter {
+  InputCountParameter,   /* N, truncated toward zero, at least 2 */
+  OperatorTextParameter, /* the operator, as ComputeFunction takes it */
+  BlendexParameterCount
+};
+
+/* Number of inputs: the count parameter truncated toward zero, at least 2. */
 static int inputCount(SimStruct* S) {
-  int count = ReadIntegerParameter(S, 0);
+  int count = ReadIntegerParameter(S, InputCountParameter);
   return count < 2 ? 2 : count;
 }
 
@@ -22,14 +28,8 @@ static void mdlCheckParameters(SimStruct* S) {
 }
 
 static void mdlInitializeSizes(SimStruct* S) {
-  if (!CheckDialog(S, 2, mdlCheckParameters)) return;
-  int count = inputCount(S);
-  if (!ssSetNumInputPorts(S, count)) return;
-  for (int port = 0; port < count; ++port) {
-    ssSetInputPortWidth(S, port, 1);
-    ssSetInputPortDirectFeedThrough(S, port, 1);
-  }
-  if (DeclareOutputPort(S, 1)) DeclareSampleTimesAndWork(S, 0, 0, 1);
+  if (!CheckDialog(S, BlendexParameterCount, mdlCheckParameters)) return;
+  if (DeclareScalarInputs(S, inputCount(S)) && DeclareOutputPort(S, 1)) DeclareSampleTimesAndWork(S, 0, 0, 1);
 }
 
 static void mdlInitializeSampleTimes(SimStruct* S) { DeclareInheritedSampleTime(S); }
@@ -37,12 +37,12 @@ static void mdlInitializeSampleTimes(SimStruct* S) { DeclareInheritedSampleTime(
 #define MDL_START
 static void mdlStart(SimStruct* S) {
   Reporter reporter = BlockReporter(S, BlockName);
-  const mxArray* text = ssGetSFcnParam(S, 1);
+  const mxArray* text = ssGetSFcnParam(S, OperatorTextParameter);
   if (mxGetNumberOfElements(text) == 0) {
     ReportError(reporter, "The string must not be null");
     return;
   }
-  ssGetPWork(S)[0] = ReadStringParameter(text, reporter, "Incorrect memory allocation in Initialisation");
+  ssGetPWork(S)[0] = CopyArrayText(text, reporter, "Incorrect memory allocation in Initialisation");
 }
 
 /* Writes the inputs as u=[...]; false after reporting the limit an input does not fit. */

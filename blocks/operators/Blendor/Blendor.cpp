@@ -8,7 +8,11 @@
 
 static const char* const BlockName = "Blendor";
 
-enum BlendorParameter { InputCountParameter, OperatorCodeParameter };
+enum BlendorParameter {
+  InputCountParameter,   /* N, truncated toward zero, at least 2 */
+  OperatorCodeParameter, /* the norm or conorm, read again at every step */
+  BlendorParameterCount
+};
 
 #define MDL_CHECK_PARAMETERS
 static void mdlCheckParameters(SimStruct* S) {
@@ -17,16 +21,10 @@ static void mdlCheckParameters(SimStruct* S) {
 
 /* N width-1 inputs (a count below 2 gives 2), one output of width 1. */
 static void mdlInitializeSizes(SimStruct* S) {
-  if (!CheckDialog(S, 2, mdlCheckParameters)) return;
+  if (!CheckDialog(S, BlendorParameterCount, mdlCheckParameters)) return;
   int inputCount = ReadIntegerParameter(S, InputCountParameter);
   if (inputCount < 2) inputCount = 2;
-  if (!ssSetNumInputPorts(S, inputCount)) return;
-  for (int port = 0; port < inputCount; ++port) {
-    ssSetInputPortWidth(S, port, 1);
-    ssSetInputPortDirectFeedThrough(S, port, 1);
-  }
-  if (!DeclareOutputPort(S, 1)) return;
-  DeclareSampleTimesAndWork(S, 0, 0, 0);
+  if (DeclareScalarInputs(S, inputCount) && DeclareOutputPort(S, 1)) DeclareSampleTimesAndWork(S, 0, 0, 0);
 }
 
 static void mdlInitializeSampleTimes(SimStruct* S) { DeclareInheritedSampleTime(S); }

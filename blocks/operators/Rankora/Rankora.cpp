@@ -9,13 +9,18 @@
 
 static const char* const BlockName = "Rankora";
 
+enum RankoraParameter {
+  MethodParameter, /* the comparison method's code, read once at start */
+  RankoraParameterCount
+};
+
 #define MDL_CHECK_PARAMETERS
 static void mdlCheckParameters(SimStruct* S) {
   CheckParameterClasses(S, "n", BlockReporter(S, BlockName));
 }
 
 static void mdlInitializeSizes(SimStruct* S) {
-  if (!CheckDialog(S, 1, mdlCheckParameters)) return;
+  if (!CheckDialog(S, RankoraParameterCount, mdlCheckParameters)) return;
   const int inputWidths[] = {TrapezoidWidth, TrapezoidWidth};
   if (DeclareInputPorts(S, inputWidths, 2) && DeclareOutputPort(S, TrapezoidWidth))
     DeclareSampleTimesAndWork(S, 0, 1, 0);
@@ -25,7 +30,7 @@ static void mdlInitializeSampleTimes(SimStruct* S) { DeclareInheritedSampleTime(
 
 /* The method is fixed for the whole run; the parameter is not read again. */
 #define MDL_START
-static void mdlStart(SimStruct* S) { ssGetIWork(S)[0] = ReadIntegerParameter(S, 0); }
+static void mdlStart(SimStruct* S) { ssGetIWork(S)[0] = ReadIntegerParameter(S, MethodParameter); }
 
 static void readNumber(SimStruct* S, int port, double number[TrapezoidWidth]) {
   InputRealPtrsType input = ssGetInputPortRealSignalPtrs(S, port);

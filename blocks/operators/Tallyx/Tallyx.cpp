@@ -8,10 +8,15 @@
 
 static const char* const BlockName = "Tallyx";
 
+enum TallyxParameter {
+  SignListParameter, /* one '+' or '-' per input */
+  TallyxParameterCount
+};
+
 /* Reads the sign list into `text` (SignListCapacity characters and a zero, zero-filled);
  * its length, or -1 after reporting a list too long for the buffer. */
 static int readSignList(SimStruct* S, char (&text)[SignListCapacity + 1], const Reporter& reporter) {
-  const mxArray* parameter = ssGetSFcnParam(S, 0);
+  const mxArray* parameter = ssGetSFcnParam(S, SignListParameter);
   size_t length = mxGetNumberOfElements(parameter);
   if (length > size_t(SignListCapacity)) {
     ReportError(reporter, "The sign list is limited to 79 characters");
@@ -38,7 +43,7 @@ static void mdlCheckParameters(SimStruct* S) {
 }
 
 static void mdlInitializeSizes(SimStruct* S) {
-  if (!CheckDialog(S, 1, mdlCheckParameters)) return;
+  if (!CheckDialog(S, TallyxParameterCount, mdlCheckParameters)) return;
   int count = scanSignList(S, nullptr, 0);
   if (count < 0) return;
   int widths[SignListCapacity]; /* a list of at most 79 characters holds at most 79 signs */

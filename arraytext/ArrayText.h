@@ -1,0 +1,16 @@
+/* Trapeze array text: what the block frame and the command frame both do with a char array
+ * of the platform (a dialog parameter or a command argument): copy its text, and open the
+ * data file it names. */
+#pragma once
+#include <cstdio>
+
+#include "Reporter.h"
+#include "mex.h"
+
+/* Copies a char array into a new zero-terminated buffer of its element count + 1
+ * characters; none after reporting `allocationText` when the buffer cannot be had. */
+char* CopyArrayText(const mxArray* array, const Reporter& reporter, const char* allocationText);
+
+/* Opens the data file a char array names for reading; none when the name is empty (no
+ * message) or after reporting a failure. */
+FILE* OpenNamedFile(const mxArray* name, const Reporter& reporter);

@@ -47,14 +47,13 @@ std::string script(const Recording& recording, const std::string& title, const s
                      "set autoscale xfix\nset offsets 0, 0, graph 0.05, graph 0.05\n" +
                      "set lmargin at screen 0.08\nset rmargin at screen 0.78\nset multiplot layout " + std::to_string(panels) +
                      ",1 title " + quoted(title) + "\n";
-  size_t column = 2; /* column 1 is the time */
   for (size_t p = 0; p < panels; ++p) {
     const Recording::Panel& panel = recording.panels[p];
     text += "set title " + quoted(panel.title) + "\n";
     text += p + 1 == panels ? "set xlabel 'time'\n" : "unset xlabel\n";
     text += "plot ";
-    for (size_t i = 0; i < panel.columns.size(); ++i, ++column)
-      text += std::string(i ? ", " : "") + quoted(data) + " using 1:" + std::to_string(column) +
+    for (size_t i = 0; i < panel.columns.size(); ++i)
+      text += std::string(i ? ", " : "") + quoted(data) + " using 1:" + std::to_string(panel.dataColumns[i]) +
               " with lines lw 2 title " + quoted(panel.columns[i]);
     text += "\n";
   }

@@ -8,6 +8,7 @@
 
 #include "Progress.h"
 #include "Signals.h"
+#include "SymbolicSignal.h"
 #include "standin.h"
 
 namespace {
@@ -332,29 +333,77 @@ void appendNumber(std::string& text, double value) {
 /* The header's columns go out in pieces, however many there are. */
 constexpr size_t HeaderPiece = 1 << 16;
 
-Recording::Panel panelOf(Run& run, const PortRef& ref) {
-  Recording::Panel panel{ref.block + (ref.port > 1 ? ":" + std::to_string(ref.port) : ""), {}};
+/* The blocks whose first output is a SymbolicSignal: its grades, then its ReferenceIndex. */
+const char* const TabSymbolicProducer[] = {"Gradex", "GradexHi", "GradexLo", "GradexDuo", "EntailSet"};
+
+bool isSymbolicProducer(const BlockEntry& entry) {
+  for (const char* name : TabSymbolicProducer)
+    if (entry.kind == BlockKind::SFunction && entry.sfunction == name) return true;
+  return false;
+}
+
+/* The registry entry naming the grades of a recorded port, once every block has started:
+ * the entry a symbolic signal's last element names; none for any other port. */
+const TabReferenceEntry* findTermNames(Run& run, const PortRef& ref) {
+  if (ref.port != 1 || !isSymbolicProducer(run.model.blocks[size_t(FindBlock(run.model, ref.block))])) return nullptr;
+  const OutputPortData* output = outputOf(run, ref);
+  const auto* table = static_cast<const TabReference*>(run.root.userData);
+  int index = -1;
+  if (output->buffer.empty() ||
+      CheckSymbolicSignal(output->buffer.back(), output->width, table, &index) != SignalSound)
+    return nullptr;
+  return &table->entries[index];
+}
+
+/* A CSV header field: quoted, its quotes doubled, when a comma, quote or line break is in it. */
+std::string csvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string field = "\"";
+  for (char c : text) field += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return field + "\"";
+}
+
+/* The name of element i of a recorded port: the term of a symbolic signal's grade, `index`
+ * for its ReferenceIndex, the position otherwise. */
+std::string elementName(const std::string& port, int width, int i, const TabReferenceEntry* terms) {
+  if (width == 1 && terms == nullptr) return port;
+  if (terms == nullptr) return port + "[" + std::to_string(i) + "]";
+  return port + "[" + (i < terms->symbolCount ? std::string(terms->names + 33 * i) : std::string("index")) + "]";
+}
+
+/* A recorded port's columns; a symbolic signal's ReferenceIndex is written but not drawn. */
+Recording::Panel panelOf(Run& run, const PortRef& ref, size_t& dataColumn) {
+  Recording::Panel panel{ref.block + (ref.port > 1 ? ":" + std::to_string(ref.port) : ""), {}, {}, {}};
   int width = outputOf(run, ref)->width;
-  for (int i = 0; i < width; ++i)
-    panel.columns.push_back(width == 1 ? panel.title : panel.title + "[" + std::to_string(i) + "]");
+  const TabReferenceEntry* terms = findTermNames(run, ref);
+  for (int i = 0; i < width; ++i, ++dataColumn) {
+    panel.header.push_back(csvField(elementName(panel.title, width, i, terms)));
+    if (terms != nullptr && i == terms->symbolCount) continue;
+    panel.columns.push_back(elementName(panel.title, width, i, terms));
+    panel.dataColumns.push_back(dataColumn);
+  }
   return panel;
 }
 
 void keepPanel(Recording& keep, const PortRef& ref, Recording::Panel& panel) {
+  if (panel.columns.empty()) return; /* a symbolic signal of no term: nothing to draw */
   if (!ref.sharesPanel || keep.panels.empty()) {
     keep.panels.push_back(std::move(panel));
     return;
   }
-  keep.panels.back().title += ", " + panel.title;
-  keep.panels.back().columns.insert(keep.panels.back().columns.end(), panel.columns.begin(), panel.columns.end());
+  Recording::Panel& shared = keep.panels.back();
+  shared.title += ", " + panel.title;
+  shared.columns.insert(shared.columns.end(), panel.columns.begin(), panel.columns.end());
+  shared.dataColumns.insert(shared.dataColumns.end(), panel.dataColumns.begin(), panel.dataColumns.end());
 }
 
 bool writeHeader(Run& run) {
   std::string& header = run.csv.pending;
   header = "step,time";
+  size_t dataColumn = 2; /* column 1 of the picture's rows is the time */
   for (const PortRef& ref : run.model.record) {
-    Recording::Panel panel = panelOf(run, ref);
-    for (const std::string& column : panel.columns) {
+    Recording::Panel panel = panelOf(run, ref, dataColumn);
+    for (const std::string& column : panel.header) {
       header += "," + column;
       if (header.size() >= HeaderPiece && !WritePending(run.csv)) return false;
     }

@@ -22,7 +22,9 @@ constexpr long MaxRecordedWidth = 1 << 20;
 struct Recording {
   struct Panel {
     std::string title;                /* the recorded port, "block" or "block:N" */
-    std::vector<std::string> columns; /* its elements' column names */
+    std::vector<std::string> columns; /* the names of the elements drawn */
+    std::vector<size_t> dataColumns;  /* their columns in the rows file, from 2 */
+    std::vector<std::string> header;  /* every element's CSV header field */
   };
   std::vector<Panel> panels;
   std::string folder; /* the temporary folder; empty until made */

@@ -23,7 +23,7 @@ TEST(Gradex, GradesCrispValuesAgainstEveryTerm) {
   HostResult result = RunModel(dir, gradexModel("level.txt"));
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out,
-            "step,time,g[0],g[1],g[2],g[3]\n"
+            "step,time,g[low],g[medium],g[high],g[index]\n"
             "0,0,0.5,0.5,0,0\n"
             "1,1,0,0,1,0\n"
             "2,2,0,0,0,0\n"

@@ -538,7 +538,7 @@ TEST(HostIo, ThePlotStreamsItsRowsToTheTemporaryFolder) {
   Finished drawn = runHost({"run", model, "-o", dir.file("out.csv"), "--plot", dir.file("out.svg")},
                            withTemporaryFolder(dir.file("tmp")));
   EXPECT_EQ(drawn.exitCode, 0) << drawn.err;
-  EXPECT_NE(slurp(dir.file("out.svg")).find("g[0]"), std::string::npos);
+  EXPECT_NE(slurp(dir.file("out.svg")).find("g[low]"), std::string::npos);
   EXPECT_TRUE(entriesOf(dir.file("tmp")).empty());
   EXPECT_EQ(entriesOf(dir.path), (std::vector<std::string>{"level.txt", "model.json", "out.csv", "out.svg", "tmp"}));
   Finished nowhere = runHost({"run", model, "--plot", dir.file("out.svg")}, withTemporaryFolder(dir.file("none")));

@@ -9,7 +9,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "Controller.h"
+#include "ControllerBlock.h"
 #include "ControllerCommands.h"
 #include "OutputFile.h"
 #include "OutputTargets.h"
@@ -89,33 +89,8 @@ bool readTable(std::istream& in, size_t inputs, InputTable& table, std::string& 
   return false;
 }
 
-/* The block's dialog parameters as the controller takes them; false for a parameter that is
- * neither a text nor a number. */
-bool readDialog(const BlockEntry& entry, std::vector<std::string>& texts, std::vector<DialogValue>& values) {
-  texts.assign(entry.parameters.size(), "");
-  for (size_t k = 0; k < entry.parameters.size(); ++k) {
-    const mxArray* parameter = entry.parameters[k];
-    if (mxIsChar(parameter)) {
-      std::vector<char> text(mxGetNumberOfElements(parameter) + 1);
-      mxGetString(parameter, text.data(), mwSize(text.size()));
-      texts[k] = text.data();
-    } else if (!mxIsDouble(parameter) || mxGetNumberOfElements(parameter) == 0) {
-      return false;
-    }
-  }
-  for (size_t k = 0; k < entry.parameters.size(); ++k)
-    values.push_back(mxIsChar(entry.parameters[k]) ? DialogValue{texts[k].c_str(), 0.0}
-                                                   : DialogValue{nullptr, mxGetScalar(entry.parameters[k])});
-  return true;
-}
-
 void printMessage(void*, const char* message) { std::fputs(message, stderr); }
 
-std::string number(double value) {
-  char text[64];
-  auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
 
 struct EvalArguments {
   std::string model, block, inputs, out;
@@ -153,8 +128,8 @@ ExitCode evaluateRows(Controller& controller, const Reporter& reporter, const In
       return say("eval: " + arguments.block + " failed on row " + std::to_string(r + 1) + " (line " +
                      std::to_string(table.lines[r]) + " of the input table)",
                  ExitBlockError);
-    for (double value : table.rows[r]) out.pending += number(value) + ",";
-    out.pending += number(output) + "\n";
+    for (double value : table.rows[r]) out.pending += ExactNumber(value) + ",";
+    out.pending += ExactNumber(output) + "\n";
   }
   if (code == ExitSuccess && !CloseOutputFile(out) && !out.readerGone) code = say(out.error, ExitBlockError);
   return code;
@@ -171,39 +146,28 @@ bool checkTargets(const ModelPlan& model, const EvalArguments& arguments, std::s
   return false;
 }
 
-ExitCode startAndEvaluate(const BlockEntry& entry, ControllerKind kind, const ModelPlan& model,
-                          const EvalArguments& arguments) {
-  std::vector<std::string> texts;
-  std::vector<DialogValue> values;
-  if (!readDialog(entry, texts, values))
-    return say("eval: " + entry.place + ": a parameter is neither a text nor a number", ExitModelError);
-  Reporter reporter{entry.sfunction.c_str(), printMessage, nullptr};
-  TabReference* table = nullptr;
-  Controller controller = ClosedController(kind);
-  if (!OpenBlockController(kind, values.data(), int(values.size()), model.folder.c_str(), table, controller, reporter))
-    return say("eval: " + entry.place + ": the block cannot start", ExitBlockError);
+ExitCode startAndEvaluate(const ModelPlan& model, const EvalArguments& arguments, ControllerBlock& block) {
+  ExitCode code;
+  if (!StartControllerBlock(model, "eval", block, &code)) return code;
+  Controller& controller = block.controller;
+  Reporter reporter{block.entry->sfunction.c_str(), printMessage, nullptr};
   InputTable rows;
   OutputFile out;
   std::string error;
-  ExitCode code = ExitSuccess;
   if (!openTable(arguments, size_t(controller.inputCount), rows, error)) code = say("eval: " + error, ExitModelError);
   else if (!OpenOutputFile(out, arguments.out)) code = say("eval: " + out.error, ExitModelError);
   else code = evaluateRows(controller, reporter, rows, arguments, out);
   CloseOutputFile(out);
-  ReleaseController(table, controller);
+  CloseControllerBlock(block);
   return code;
 }
 
 ExitCode evaluateBlock(const ModelPlan& model, const EvalArguments& arguments) {
-  int index = FindBlock(model, arguments.block);
-  if (index < 0) return say("eval: " + model.file + ": no block " + arguments.block, ExitModelError);
-  const BlockEntry& entry = model.blocks[size_t(index)];
-  ControllerKind kind;
-  if (entry.kind != BlockKind::SFunction || !FindControllerKind(entry.sfunction.c_str(), &kind))
-    return say("eval: " + entry.place + ": eval evaluates a ChainSet or ChainVal block", ExitModelError);
+  ControllerBlock block;
+  if (!FindControllerBlock(model, arguments.block, "eval", block)) return ExitModelError;
   std::string error;
   if (!checkTargets(model, arguments, error)) return say("eval: " + error, ExitModelError);
-  return startAndEvaluate(entry, kind, model, arguments);
+  return startAndEvaluate(model, arguments, block);
 }
 
 } // namespace

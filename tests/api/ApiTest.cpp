@@ -164,7 +164,7 @@ TEST(Examples, ABatchGivesTheBitsOfOneEvaluationPerRow) {
 
 TEST(LastEvaluation, AggregatesAreTheRuleBaseBlockOutputsAndMaximaOfTheFiringStrengths) {
   TempDir dir;
-  ExampleRun run = runExample(dir, "mamdani", "controller.json", "chain", {"rules[0]", "rules[1]", "rules[2]"});
+  ExampleRun run = runExample(dir, "mamdani", "controller.json", "chain", {"rules[close]", "rules[hold]", "rules[open]"});
   trapeze_controller* controller = nullptr;
   ASSERT_EQ(openFromFiles(run, &controller), TRAPEZE_OK);
   int rules = 0, symbols = 0;

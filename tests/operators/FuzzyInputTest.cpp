@@ -26,8 +26,8 @@ TEST(GradexHiAndLo, GradeEachNumberByOverlapAndByInclusion) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   auto rows = ParseCsv(result.out);
   ASSERT_EQ(rows.size(), 5u) << result.out;
-  EXPECT_EQ(rows[0], (std::vector<std::string>{"step", "time", "hi[0]", "hi[1]", "hi[2]", "hi[3]",
-                                               "lo[0]", "lo[1]", "lo[2]", "lo[3]"}));
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"step", "time", "hi[low]", "hi[medium]", "hi[high]", "hi[index]",
+                                               "lo[low]", "lo[medium]", "lo[high]", "lo[index]"}));
   const double expected[4][8] = {
       {1, 1.0 / 3, 0, 0, 2.0 / 3, 0, 0, 1},  // ReferenceIndex 0 and 1 in start order
       {0.5, 0.5, 0, 0, 0.5, 0.5, 0, 1},      // crisp: the ordinary grades of 3

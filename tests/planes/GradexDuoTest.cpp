@@ -29,7 +29,7 @@ TEST(GradexDuo, GradesPointsOfThePlane) {
   HostResult result = RunModel(dir, duoModel("plane.txt"));
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out,
-            "step,time,duo[0],duo[1],duo[2]\n"
+            "step,time,duo[A],duo[B],duo[index]\n"
             "0,0,1,0,0\n"
             "1,1,0,1,0\n"
             "2,2,0.75,0.25,0\n"
@@ -43,10 +43,10 @@ TEST(GradexDuo, StopsAfterAStepOutsideTheTriangles) {
   HostResult first = RunModel(dir, duoModel("plane.txt", "[3, 0]", "[0, 0]"));
   EXPECT_EQ(first.exitCode, 1);
   EXPECT_EQ(first.err, "[GradexDuo] : The point does not belong to a triangle\n");
-  EXPECT_EQ(first.out, "step,time,duo[0],duo[1],duo[2]\n0,0,0,0,0\n");
+  EXPECT_EQ(first.out, "step,time,duo[A],duo[B],duo[index]\n0,0,0,0,0\n");
   HostResult later = RunModel(dir, duoModel("plane.txt", "[1.5, 5, 0]", "[1.5, 5, 0]"));
   EXPECT_EQ(later.exitCode, 1);
-  EXPECT_EQ(later.out, "step,time,duo[0],duo[1],duo[2]\n0,0,0.75,0.25,0\n1,1,0.75,0.25,0\n")
+  EXPECT_EQ(later.out, "step,time,duo[A],duo[B],duo[index]\n0,0,0.75,0.25,0\n1,1,0.75,0.25,0\n")
       << "the outputs keep the previous step's grades";
 }
 

@@ -46,7 +46,7 @@ TEST(EntailSet, HasAnInputPerPremiseAndAnOutputOfKPlusOneEndingInItsReference) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   auto rows = Rows(result);
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0], (std::vector<std::string>{"step", "time", "b[0]", "b[1]", "b[2]", "b[3]"}));
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"step", "time", "b[slow]", "b[medium]", "b[fast]", "b[index]"}));
   /* the two partitions are entries 0 and 1, the conclusions entry 2 */
   EXPECT_EQ(rows[1], (std::vector<std::string>{"0", "0", "0.5", "0.5", "0.5", "2"}));
   EXPECT_EQ(rows[2], (std::vector<std::string>{"1", "1", "1", "0", "0", "2"}));

@@ -1,0 +1,115 @@
+/* trapeze host: one controller block of a model, opened as the block opens it. */
+#include "ControllerBlock.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+/* The block's dialog parameters as the controller takes them, the texts kept in `texts`;
+ * false for a parameter that is neither a text nor a number. */
+bool readDialog(const BlockEntry& entry, std::vector<std::string>& texts, std::vector<DialogValue>& values) {
+  texts.assign(entry.parameters.size(), "");
+  for (size_t k = 0; k < entry.parameters.size(); ++k) {
+    const mxArray* parameter = entry.parameters[k];
+    if (mxIsChar(parameter)) {
+      std::vector<char> text(mxGetNumberOfElements(parameter) + 1);
+      mxGetString(parameter, text.data(), mwSize(text.size()));
+      texts[k] = text.data();
+    } else if (!mxIsDouble(parameter) || mxGetNumberOfElements(parameter) == 0) {
+      return false;
+    }
+  }
+  for (size_t k = 0; k < entry.parameters.size(); ++k)
+    values.push_back(mxIsChar(entry.parameters[k]) ? DialogValue{texts[k].c_str(), 0.0}
+                                                   : DialogValue{nullptr, mxGetScalar(entry.parameters[k])});
+  return true;
+}
+
+void printMessage(void*, const char* message) { std::fputs(message, stderr); }
+
+/* Each port's name: the block that feeds it, else its number. */
+std::vector<std::string> nameInputs(const ModelPlan& model, const BlockEntry& entry, int count) {
+  std::vector<std::string> names;
+  for (int port = 1; port <= count; ++port) names.push_back("input " + std::to_string(port));
+  for (const LineEntry& line : model.lines)
+    if (line.to.block == entry.name && line.to.port >= 1 && line.to.port <= count)
+      names[size_t(line.to.port - 1)] = line.from.text;
+  return names;
+}
+
+} // namespace
+
+ExitCode SayProblem(const std::string& text, ExitCode code) {
+  std::fprintf(stderr, "trapeze: %s\n", text.c_str());
+  return code;
+}
+
+bool FindControllerBlock(const ModelPlan& model, const std::string& name, const std::string& verb,
+                         ControllerBlock& block) {
+  int index = FindBlock(model, name);
+  if (index < 0) return SayProblem(verb + ": " + model.file + ": no block " + name, ExitModelError), false;
+  const BlockEntry& entry = model.blocks[size_t(index)];
+  ControllerKind kind;
+  if (entry.kind != BlockKind::SFunction || !FindControllerKind(entry.sfunction.c_str(), &kind))
+    return SayProblem(verb + ": " + entry.place + ": " + verb + " evaluates a ChainSet or ChainVal block", ExitModelError),
+           false;
+  block.entry = &entry;
+  block.controller = ClosedController(kind);
+  return true;
+}
+
+bool StartControllerBlock(const ModelPlan& model, const std::string& verb, ControllerBlock& block, ExitCode* code) {
+  const BlockEntry& entry = *block.entry;
+  std::vector<std::string> texts;
+  std::vector<DialogValue> values;
+  *code = ExitModelError;
+  if (!readDialog(entry, texts, values))
+    return SayProblem(verb + ": " + entry.place + ": a parameter is neither a text nor a number", ExitModelError), false;
+  Reporter reporter{entry.sfunction.c_str(), printMessage, nullptr};
+  if (!OpenBlockController(block.controller.kind, values.data(), int(values.size()), model.folder.c_str(), block.table,
+                           block.controller, reporter)) {
+    *code = ExitBlockError;
+    return SayProblem(verb + ": " + entry.place + ": the block cannot start", ExitBlockError), false;
+  }
+  block.inputNames = nameInputs(model, entry, block.controller.inputCount);
+  *code = ExitSuccess;
+  return true;
+}
+
+bool OpenControllerBlock(const ModelPlan& model, const std::string& name, const std::string& verb,
+                         ControllerBlock& block, ExitCode* code) {
+  *code = ExitModelError;
+  return FindControllerBlock(model, name, verb, block) && StartControllerBlock(model, verb, block, code);
+}
+
+void CloseControllerBlock(ControllerBlock& block) { ReleaseController(block.table, block.controller); }
+
+void FindInputSpan(const Controller& controller, int input, double* low, double* high) {
+  const Partition& partition = controller.partitions[input];
+  *low = *high = std::nan("");
+  if (partition.termCount < 1) return; /* no term, no span */
+  *low = partition.terms[0].a;
+  *high = partition.terms[0].d;
+  for (int t = 1; t < partition.termCount; ++t) {
+    if (partition.terms[t].a < *low) *low = partition.terms[t].a;
+    if (partition.terms[t].d > *high) *high = partition.terms[t].d;
+  }
+}
+
+int FindControllerInput(const ControllerBlock& block, const std::string& input) {
+  for (size_t j = 0; j < block.inputNames.size(); ++j)
+    if (block.inputNames[j] == input) return int(j);
+  char* end = nullptr;
+  long port = std::strtol(input.c_str(), &end, 10);
+  bool isNumber = !input.empty() && *end == '\0';
+  return isNumber && port >= 1 && port <= long(block.inputNames.size()) ? int(port - 1) : -1;
+}
+
+std::string ExactNumber(double value) {
+  char text[64];
+  auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}

@@ -24,37 +24,23 @@ bool endsWith(const std::string& text, const std::string& end) {
   return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-/* A gnuplot string literal: in single quotes a quote is written twice, nothing else is
- * special. A line break would end the command inside the literal and start another (a
- * name could then run a shell command), so every control character becomes a blank. */
-std::string quoted(const std::string& text) {
-  std::string literal = "'";
-  for (char c : text) {
-    if (c == '\'') literal += "''";
-    else literal += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? ' ' : c;
-  }
-  return literal + "'";
-}
 
 std::string script(const Recording& recording, const std::string& title, const std::string& data,
                    const std::string& path) {
   size_t panels = recording.panels.size();
-  std::string terminal = endsWith(path, ".svg") ? "svg" : "pngcairo";
-  /* noenhanced: names are drawn as written, an underscore is not a subscript */
-  std::string text = "set terminal " + terminal + " noenhanced size 900," + std::to_string(200 + 220 * panels) +
-                     " font 'sans,10'\nset output " + quoted(path) + "\nset datafile missing 'nan'\n" +
+  std::string text = PictureTerminal(path, 900, int(200 + 220 * panels)) + "set datafile missing 'nan'\n" +
                      "set key outside right top\nset grid\n" +
                      "set autoscale xfix\nset offsets 0, 0, graph 0.05, graph 0.05\n" +
                      "set lmargin at screen 0.08\nset rmargin at screen 0.78\nset multiplot layout " + std::to_string(panels) +
-                     ",1 title " + quoted(title) + "\n";
+                     ",1 title " + QuoteForGnuplot(title) + "\n";
   for (size_t p = 0; p < panels; ++p) {
     const Recording::Panel& panel = recording.panels[p];
-    text += "set title " + quoted(panel.title) + "\n";
+    text += "set title " + QuoteForGnuplot(panel.title) + "\n";
     text += p + 1 == panels ? "set xlabel 'time'\n" : "unset xlabel\n";
     text += "plot ";
     for (size_t i = 0; i < panel.columns.size(); ++i)
-      text += std::string(i ? ", " : "") + quoted(data) + " using 1:" + std::to_string(panel.dataColumns[i]) +
-              " with lines lw 2 title " + quoted(panel.columns[i]);
+      text += std::string(i ? ", " : "") + QuoteForGnuplot(data) + " using 1:" + std::to_string(panel.dataColumns[i]) +
+              " with lines lw 2 title " + QuoteForGnuplot(panel.columns[i]);
     text += "\n";
   }
   return text + "unset multiplot\n";
@@ -119,27 +105,70 @@ bool placePicture(const std::string& picture, const std::string& path, std::stri
 
 } // namespace
 
+/* In single quotes a quote is written twice, nothing else is special. A line break would end
+ * the command inside the literal and start another (a name could then run a shell command),
+ * so every control character becomes a blank. */
+std::string QuoteForGnuplot(const std::string& text) {
+  std::string literal = "'";
+  for (char c : text) {
+    if (c == '\'') literal += "''";
+    else literal += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? ' ' : c;
+  }
+  return literal + "'";
+}
+
+bool MakePictureFolder(std::string& folder, std::string& error) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string made = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/trapeze-plot-XXXXXX";
+  if (mkdtemp(made.data()) == nullptr) {
+    error = made.substr(0, made.size() - 20) + ": no temporary folder for the plot: " + std::strerror(errno);
+    return false;
+  }
+  folder = made;
+  return true;
+}
+
+void RemovePictureFolder(std::string& folder) {
+  if (folder.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  folder.clear();
+}
+
+std::string PictureTerminal(const std::string& path, int width, int height) {
+  std::string terminal = endsWith(path, ".svg") ? "svg" : "pngcairo";
+  /* noenhanced: names are drawn as written, an underscore is not a subscript */
+  return "set terminal " + terminal + " noenhanced size " + std::to_string(width) + "," + std::to_string(height) +
+         " font 'sans,10'\n";
+}
+
+bool DrawPicture(const std::string& folder, const std::string& commands, const std::string& path, std::string& error) {
+  std::string picture = folder + "/picture" + (endsWith(path, ".svg") ? ".svg" : ".png");
+  OutputFile script;
+  if (!OpenOutputFile(script, folder + "/picture.gp")) {
+    error = script.error;
+    return false;
+  }
+  script.pending = "set output " + QuoteForGnuplot(picture) + "\n" + commands;
+  if (!CloseOutputFile(script)) {
+    error = script.error;
+    return false;
+  }
+  return runGnuplot(folder + "/picture.gp", error) && placePicture(picture, path, error);
+}
+
 bool IsPlotFile(const std::string& path) { return endsWith(path, ".png") || endsWith(path, ".svg"); }
 
 bool OpenRecording(Recording& recording, std::string& error) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string folder = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/trapeze-plot-XXXXXX";
-  if (mkdtemp(folder.data()) == nullptr) {
-    error = folder.substr(0, folder.size() - 20) + ": no temporary folder for the plot: " + std::strerror(errno);
-    return false;
-  }
-  recording.folder = folder;
-  if (OpenOutputFile(recording.rows, folder + "/run.dat")) return true;
+  if (!MakePictureFolder(recording.folder, error)) return false;
+  if (OpenOutputFile(recording.rows, recording.folder + "/run.dat")) return true;
   error = recording.rows.error;
   return false;
 }
 
 void RemoveRecording(Recording& recording) {
   CloseOutputFile(recording.rows);
-  if (recording.folder.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(recording.folder, ignored);
-  recording.folder.clear();
+  RemovePictureFolder(recording.folder);
 }
 
 bool PlotRecording(Recording& recording, const std::string& title, const std::string& path, std::string& error) {
@@ -151,16 +180,5 @@ bool PlotRecording(Recording& recording, const std::string& title, const std::st
     error = "nothing was recorded to plot";
     return false;
   }
-  std::string picture = recording.folder + "/picture" + (endsWith(path, ".svg") ? ".svg" : ".png");
-  OutputFile commands;
-  if (!OpenOutputFile(commands, recording.folder + "/run.gp")) {
-    error = commands.error;
-    return false;
-  }
-  commands.pending = script(recording, title, recording.folder + "/run.dat", picture);
-  if (!CloseOutputFile(commands)) {
-    error = commands.error;
-    return false;
-  }
-  return runGnuplot(recording.folder + "/run.gp", error) && placePicture(picture, path, error);
+  return DrawPicture(recording.folder, script(recording, title, recording.folder + "/run.dat", path), path, error);
 }

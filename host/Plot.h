@@ -1,5 +1,6 @@
-/* trapeze host: pictures of a run. The recorded signals against time, one panel per
- * recorded port with a legend, drawn by gnuplot into a PNG or SVG file. */
+/* trapeze host: pictures drawn by gnuplot into a PNG or SVG file: the recorded signals of a
+ * run against time, one panel per recorded port with a legend, and the pieces the other
+ * views draw with (a temporary folder, a safe literal, the picture put in place whole). */
 #pragma once
 #include <string>
 
@@ -7,6 +8,23 @@
 
 /* True for a file name gnuplot can draw into here: one ending in .png or .svg. */
 bool IsPlotFile(const std::string& path);
+
+/* A gnuplot string literal of `text` that cannot end the command it stands in. */
+std::string QuoteForGnuplot(const std::string& text);
+
+/* Makes a temporary folder in TMPDIR (else /tmp) for a picture's data; false with `error`. */
+bool MakePictureFolder(std::string& folder, std::string& error);
+
+/* Removes the folder with everything in it, when there is one, and forgets it. */
+void RemovePictureFolder(std::string& folder);
+
+/* The `set terminal` line for a picture of `path` (.png or .svg) of width x height pixels. */
+std::string PictureTerminal(const std::string& path, int width, int height);
+
+/* Runs the gnuplot `commands` (which begin with the terminal) in `folder`, then puts the
+ * picture in place as `path`, under a temporary name renamed over it once complete. False
+ * with `error` set when gnuplot or the copy failed; `path` is then kept. */
+bool DrawPicture(const std::string& folder, const std::string& commands, const std::string& path, std::string& error);
 
 /* Makes the recording's temporary folder in TMPDIR (else /tmp) and opens its rows file
  * there; false with `error` set. */

@@ -9,7 +9,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "ControllerBlock.h"
+#include "ModelController.h"
 #include "ControllerCommands.h"
 #include "OutputFile.h"
 #include "OutputTargets.h"
@@ -146,7 +146,7 @@ bool checkTargets(const ModelPlan& model, const EvalArguments& arguments, std::s
   return false;
 }
 
-ExitCode startAndEvaluate(const ModelPlan& model, const EvalArguments& arguments, ControllerBlock& block) {
+ExitCode startAndEvaluate(const ModelPlan& model, const EvalArguments& arguments, ModelController& block) {
   ExitCode code;
   if (!StartControllerBlock(model, "eval", block, &code)) return code;
   Controller& controller = block.controller;
@@ -163,7 +163,7 @@ ExitCode startAndEvaluate(const ModelPlan& model, const EvalArguments& arguments
 }
 
 ExitCode evaluateBlock(const ModelPlan& model, const EvalArguments& arguments) {
-  ControllerBlock block;
+  ModelController block;
   if (!FindControllerBlock(model, arguments.block, "eval", block)) return ExitModelError;
   std::string error;
   if (!checkTargets(model, arguments, error)) return say("eval: " + error, ExitModelError);

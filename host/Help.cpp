@@ -76,6 +76,20 @@ const CommandHelp TabCommandHelp[] = {
      "\n"
      "A controller that cannot start gives the block's own message on standard error and\n"
      "exit 1; an unusable model, block or prefix gives exit 2."},
+    {"surface", "MODEL.json BLOCK [--x INPUT] [--y INPUT] [--grid N] [--at INPUT=VALUE]... [-o SURFACE.csv] [--plot SURFACE.png|.svg]",
+     "a controller block's output over a grid of two of its inputs",
+     "Evaluates the ChainSet or ChainVal block BLOCK on an N x N grid (41 by default, at most\n"
+     "1001) of the inputs --x and --y (the first two by default) across their partitions'\n"
+     "spans, from the smallest start to the largest end of their terms; a block of one input\n"
+     "gives a curve. The other inputs are held at the values of --at, else at the middle of\n"
+     "their spans. An INPUT is the number of its port, from 1, or the block that feeds it.\n"
+     "\n"
+     "The CSV (standard output without -o) has one header row, then one row per point: x, y\n"
+     "and the output, every number written so that it reads back exactly. Where no rule\n"
+     "fires the output is left empty, and a message counts those points and names one;\n"
+     "the evaluation goes on. --plot draws the surface with contour lines (the curve),\n"
+     "those points left as gaps. The controller is opened as the block opens it, so every\n"
+     "point is what a run computes there; a block error stops it with the point."},
     {"help", "[COMMAND]", "this text, or the text of one command",
      "Prints the overview of the commands and options, or the usage and details of\n"
      "COMMAND. trapeze COMMAND --help does the same."},

@@ -58,3 +58,10 @@ bool CloseOutputFile(OutputFile& file) {
 std::string AbsoluteOutputPath(const std::string& path) {
   return isStandardOutput(path) ? path : std::filesystem::absolute(path).string();
 }
+
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string field = "\"";
+  for (char c : text) field += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return field + "\"";
+}

@@ -28,3 +28,6 @@ bool CloseOutputFile(OutputFile& file);
 
 /* A file name made absolute against the current folder; "-" stays as it is. */
 std::string AbsoluteOutputPath(const std::string& path);
+
+/* A CSV field: quoted, its quotes doubled, when a comma, quote or line break is in it. */
+std::string CsvField(const std::string& text);

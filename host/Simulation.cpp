@@ -355,14 +355,6 @@ const TabReferenceEntry* findTermNames(Run& run, const PortRef& ref) {
   return &table->entries[index];
 }
 
-/* A CSV header field: quoted, its quotes doubled, when a comma, quote or line break is in it. */
-std::string csvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string field = "\"";
-  for (char c : text) field += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return field + "\"";
-}
-
 /* The name of element i of a recorded port: the term of a symbolic signal's grade, `index`
  * for its ReferenceIndex, the position otherwise. */
 std::string elementName(const std::string& port, int width, int i, const TabReferenceEntry* terms) {
@@ -377,7 +369,7 @@ Recording::Panel panelOf(Run& run, const PortRef& ref, size_t& dataColumn) {
   int width = outputOf(run, ref)->width;
   const TabReferenceEntry* terms = findTermNames(run, ref);
   for (int i = 0; i < width; ++i, ++dataColumn) {
-    panel.header.push_back(csvField(elementName(panel.title, width, i, terms)));
+    panel.header.push_back(CsvField(elementName(panel.title, width, i, terms)));
     if (terms != nullptr && i == terms->symbolCount) continue;
     panel.columns.push_back(elementName(panel.title, width, i, terms));
     panel.dataColumns.push_back(dataColumn);

@@ -21,6 +21,7 @@
 #include "Plot.h"
 #include "Signals.h"
 #include "Simulation.h"
+#include "ViewCommands.h"
 #include "standin.h"
 
 static int usageError(const std::string& text) {
@@ -186,6 +187,7 @@ int main(int argc, char** argv) {
   else if (words[0] == "export" && words.size() >= 3) code = ExportFisCommand(words);
   else if (words[0] == "eval" && words.size() >= 3) code = EvalCommand(words);
   else if (words[0] == "export-c") code = ExportCCommand(words);
+  else if (words[0] == "surface" && words.size() >= 3) code = SurfaceCommand(words);
   else code = usageError("unknown command or wrong arguments");
   UnloadDeliverables(shelf);
   return finishStandardOutput(code);

@@ -1,5 +1,5 @@
 /* trapeze host: one controller block of a model, opened as the block opens it. */
-#include "ControllerBlock.h"
+#include "ModelController.h"
 
 #include <charconv>
 #include <cmath>
@@ -48,7 +48,7 @@ ExitCode SayProblem(const std::string& text, ExitCode code) {
 }
 
 bool FindControllerBlock(const ModelPlan& model, const std::string& name, const std::string& verb,
-                         ControllerBlock& block) {
+                         ModelController& block) {
   int index = FindBlock(model, name);
   if (index < 0) return SayProblem(verb + ": " + model.file + ": no block " + name, ExitModelError), false;
   const BlockEntry& entry = model.blocks[size_t(index)];
@@ -61,7 +61,7 @@ bool FindControllerBlock(const ModelPlan& model, const std::string& name, const 
   return true;
 }
 
-bool StartControllerBlock(const ModelPlan& model, const std::string& verb, ControllerBlock& block, ExitCode* code) {
+bool StartControllerBlock(const ModelPlan& model, const std::string& verb, ModelController& block, ExitCode* code) {
   const BlockEntry& entry = *block.entry;
   std::vector<std::string> texts;
   std::vector<DialogValue> values;
@@ -79,13 +79,7 @@ bool StartControllerBlock(const ModelPlan& model, const std::string& verb, Contr
   return true;
 }
 
-bool OpenControllerBlock(const ModelPlan& model, const std::string& name, const std::string& verb,
-                         ControllerBlock& block, ExitCode* code) {
-  *code = ExitModelError;
-  return FindControllerBlock(model, name, verb, block) && StartControllerBlock(model, verb, block, code);
-}
-
-void CloseControllerBlock(ControllerBlock& block) { ReleaseController(block.table, block.controller); }
+void CloseControllerBlock(ModelController& block) { ReleaseController(block.table, block.controller); }
 
 void FindInputSpan(const Controller& controller, int input, double* low, double* high) {
   const Partition& partition = controller.partitions[input];
@@ -99,7 +93,7 @@ void FindInputSpan(const Controller& controller, int input, double* low, double*
   }
 }
 
-int FindControllerInput(const ControllerBlock& block, const std::string& input) {
+int FindControllerInput(const ModelController& block, const std::string& input) {
   for (size_t j = 0; j < block.inputNames.size(); ++j)
     if (block.inputNames[j] == input) return int(j);
   char* end = nullptr;

@@ -9,7 +9,7 @@
 #include "ModelFile.h"
 #include "Simulation.h"
 
-struct ControllerBlock {
+struct ModelController {
   const BlockEntry* entry = nullptr;
   std::vector<std::string> inputNames; /* per port: the feeding block, or "input N" */
   TabReference* table = nullptr;       /* the block's own registry */
@@ -19,26 +19,22 @@ struct ControllerBlock {
 /* Finds the block `name` of the model and checks that it is a controller block; false after
  * saying why (`verb` begins the host's messages). */
 bool FindControllerBlock(const ModelPlan& model, const std::string& name, const std::string& verb,
-                         ControllerBlock& block);
+                         ModelController& block);
 
 /* Opens and starts the controller of a block found, its messages on standard error; false
  * after saying why, with the exit code in *code (2 for a parameter that is neither a text nor
  * a number, 1 for a block that cannot start). */
-bool StartControllerBlock(const ModelPlan& model, const std::string& verb, ControllerBlock& block, ExitCode* code);
-
-/* Both of the above; on failure *code is 2 or 1 as they say. */
-bool OpenControllerBlock(const ModelPlan& model, const std::string& name, const std::string& verb,
-                         ControllerBlock& block, ExitCode* code);
+bool StartControllerBlock(const ModelPlan& model, const std::string& verb, ModelController& block, ExitCode* code);
 
 /* Releases the controller and its registry. */
-void CloseControllerBlock(ControllerBlock& block);
+void CloseControllerBlock(ModelController& block);
 
 /* The span of input j: the smallest start and the largest end of its partition's supports. */
 void FindInputSpan(const Controller& controller, int input, double* low, double* high);
 
 /* The port (from 0) an INPUT names: its number from 1, or the name of the block that feeds
  * it; -1 for none. */
-int FindControllerInput(const ControllerBlock& block, const std::string& input);
+int FindControllerInput(const ModelController& block, const std::string& input);
 
 /* A number written so that it reads back exactly. */
 std::string ExactNumber(double value);

@@ -1,0 +1,270 @@
+/* trapeze host: the surface of a controller block, its output over a grid of two of its
+ * inputs (a curve over one), the others held; evaluated through the block's own controller,
+ * so that every point is what a run computes there. */
+#include <cmath>
+#include <cstdlib>
+
+#include "ModelController.h"
+#include "ViewCommands.h"
+#include "OutputTargets.h"
+#include "Plot.h"
+
+namespace {
+
+constexpr int DefaultGrid = 41;
+constexpr int LargestGrid = 1001; /* a million points */
+
+struct SurfaceArguments {
+  std::string model, block, x, y;
+  int grid = DefaultGrid;
+  std::vector<std::string> held; /* INPUT=VALUE */
+  std::string out = "-";         /* absolute, or "-" */
+  std::string plot;              /* absolute; none when empty */
+};
+
+/* A whole number of grid points from 2 to LargestGrid. */
+bool readGrid(const std::string& text, int& grid) {
+  char* end = nullptr;
+  long value = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || value < 2 || value > LargestGrid) return false;
+  grid = int(value);
+  return true;
+}
+
+bool readArguments(const std::vector<std::string>& words, SurfaceArguments& arguments) {
+  arguments.model = words[1];
+  arguments.block = words[2];
+  for (size_t at = 3; at < words.size(); at += 2) {
+    if (at + 1 >= words.size() || words[at + 1].empty()) return false;
+    const std::string& option = words[at];
+    const std::string& value = words[at + 1];
+    bool known = true;
+    if (option == "--x") arguments.x = value;
+    else if (option == "--y") arguments.y = value;
+    else if (option == "--grid") known = readGrid(value, arguments.grid);
+    else if (option == "--at") arguments.held.push_back(value);
+    else if (option == "-o") arguments.out = AbsoluteOutputPath(value);
+    else if (option == "--plot") arguments.plot = AbsoluteOutputPath(value);
+    else known = false;
+    if (!known) return false;
+  }
+  return true;
+}
+
+/* What is evaluated: the inputs on the axes (y -1 for a curve), every input's value. */
+struct SurfacePlan {
+  int x = 0, y = -1;
+  double low[2], high[2]; /* the axes' spans */
+  std::vector<double> inputs;
+};
+
+bool fail(const std::string& text) {
+  SayProblem("surface: " + text, ExitModelError);
+  return false;
+}
+
+bool findAxis(const ModelController& block, const std::string& name, int& axis) {
+  axis = FindControllerInput(block, name);
+  return axis >= 0 || fail(block.entry->name + " has no input " + name);
+}
+
+bool chooseAxes(const ModelController& block, const SurfaceArguments& arguments, SurfacePlan& plan) {
+  int inputs = block.controller.inputCount;
+  if (!findAxis(block, arguments.x.empty() ? "1" : arguments.x, plan.x)) return false;
+  if (!arguments.y.empty()) {
+    if (!findAxis(block, arguments.y, plan.y)) return false;
+    if (plan.y == plan.x) return fail("--x and --y name one input, " + block.inputNames[size_t(plan.x)]);
+  } else if (inputs > 1) {
+    plan.y = plan.x == 0 ? 1 : 0;
+  }
+  return true;
+}
+
+/* Every input at the middle of its span, then the values of --at. */
+bool holdInputs(const ModelController& block, const SurfaceArguments& arguments, SurfacePlan& plan) {
+  const Controller& controller = block.controller;
+  for (int j = 0; j < controller.inputCount; ++j) {
+    double low, high;
+    FindInputSpan(controller, j, &low, &high);
+    plan.inputs.push_back(low / 2 + high / 2);
+  }
+  for (const std::string& held : arguments.held) {
+    size_t equals = held.rfind('=');
+    int input = equals == std::string::npos ? -1 : FindControllerInput(block, held.substr(0, equals));
+    char* end = nullptr;
+    double value = input < 0 ? 0.0 : std::strtod(held.c_str() + equals + 1, &end);
+    if (input < 0 || end == held.c_str() + equals + 1 || *end != '\0' || !std::isfinite(value))
+      return fail("--at takes INPUT=VALUE, INPUT an input of " + block.entry->name + ", VALUE a finite number, not " + held);
+    if (input == plan.x || input == plan.y) return fail("--at " + held + ": that input is on an axis");
+    plan.inputs[size_t(input)] = value;
+  }
+  return true;
+}
+
+bool findSpans(const ModelController& block, SurfacePlan& plan) {
+  int axes[2] = {plan.x, plan.y};
+  for (int k = 0; k < (plan.y < 0 ? 1 : 2); ++k) {
+    FindInputSpan(block.controller, axes[k], &plan.low[k], &plan.high[k]);
+    if (!std::isfinite(plan.low[k]) || !std::isfinite(plan.high[k]))
+      return fail(block.inputNames[size_t(axes[k])] + ": its partition has no finite span to draw");
+  }
+  return true;
+}
+
+/* Grid value i of n over [low, high], the last exactly high. */
+double gridValue(double low, double high, int i, int n) {
+  return i == n - 1 ? high : low + (high - low) * double(i) / double(n - 1);
+}
+
+/* The message of a failed evaluation, kept for when it is not a gap. */
+void keepMessage(void* context, const char* message) { *static_cast<std::string*>(context) = message; }
+
+/* One evaluation; a point where no rule fires is a gap, not a failure. */
+enum PointResult { PointValue, PointGap, PointFailed };
+
+PointResult evaluatePoint(ModelController& block, const double* inputs, double& output, std::string& message,
+                          std::vector<double>& strengths) {
+  message.clear();
+  Controller& controller = block.controller;
+  Reporter reporter{block.entry->sfunction.c_str(), keepMessage, &message};
+  bool computed = EvaluateController(controller, inputs, &output, reporter);
+  ListFiringStrengths(controller, strengths.data());
+  bool fired = false;
+  for (double strength : strengths) fired = fired || (strength != 0.0 && !std::isnan(strength));
+  if (!fired) return PointGap;
+  return computed ? PointValue : PointFailed;
+}
+
+struct SurfaceTally {
+  long points = 0, gaps = 0;
+  std::vector<double> firstGap; /* the axes' values of the first gap */
+};
+
+std::string pointText(const ModelController& block, const SurfacePlan& plan) {
+  std::string text = block.inputNames[size_t(plan.x)] + "=" + ExactNumber(plan.inputs[size_t(plan.x)]);
+  if (plan.y >= 0) text += ", " + block.inputNames[size_t(plan.y)] + "=" + ExactNumber(plan.inputs[size_t(plan.y)]);
+  return text;
+}
+
+/* Writes the CSV row and the picture's row of the point the plan holds. */
+bool writePoint(const SurfacePlan& plan, PointResult result, double output, OutputFile& csv, OutputFile* picture) {
+  std::string axes = ExactNumber(plan.inputs[size_t(plan.x)]);
+  if (plan.y >= 0) axes += "," + ExactNumber(plan.inputs[size_t(plan.y)]);
+  csv.pending = axes + "," + (result == PointValue ? ExactNumber(output) : "") + "\n";
+  if (!WritePending(csv)) return false;
+  if (picture == nullptr) return true;
+  for (char& c : axes) c = c == ',' ? ' ' : c;
+  picture->pending = axes + " " + (result == PointValue ? ExactNumber(output) : "nan") + "\n";
+  return WritePending(*picture);
+}
+
+/* Evaluates the grid row by row; ExitBlockError after the block's message at a point where
+ * it fails for another reason than no rule firing. */
+ExitCode evaluateGrid(ModelController& block, SurfacePlan& plan, int n, OutputFile& csv, OutputFile* picture,
+                      SurfaceTally& tally) {
+  std::vector<double> strengths(size_t(CountControllerRules(block.controller)) + 1);
+  std::string message;
+  double output = 0.0;
+  for (int i = 0; i < n; ++i) {
+    plan.inputs[size_t(plan.x)] = gridValue(plan.low[0], plan.high[0], i, n);
+    for (int k = 0; k < (plan.y < 0 ? 1 : n); ++k) {
+      if (plan.y >= 0) plan.inputs[size_t(plan.y)] = gridValue(plan.low[1], plan.high[1], k, n);
+      PointResult result = evaluatePoint(block, plan.inputs.data(), output, message, strengths);
+      if (result == PointFailed) {
+        std::fputs(message.c_str(), stderr);
+        return SayProblem("surface: " + block.entry->name + " failed at " + pointText(block, plan), ExitBlockError);
+      }
+      ++tally.points;
+      if (result == PointGap && tally.gaps++ == 0) tally.firstGap = plan.inputs;
+      if (!writePoint(plan, result, output, csv, picture)) return csv.readerGone ? ExitSuccess : ExitBlockError;
+    }
+    if (picture != nullptr && plan.y >= 0) picture->pending = "\n"; /* a scan line ends */
+    if (picture != nullptr && !WritePending(*picture)) return ExitBlockError;
+  }
+  return ExitSuccess;
+}
+
+std::string surfaceScript(const ModelController& block, const SurfacePlan& plan, const std::string& data,
+                          const std::string& path) {
+  const std::string& output = block.entry->name;
+  std::string text = PictureTerminal(path, 900, 700) + "set datafile missing 'nan'\nset grid\nset key off\n" +
+                     "set xlabel " + QuoteForGnuplot(block.inputNames[size_t(plan.x)]) + "\n";
+  if (plan.y < 0)
+    return text + "set title " + QuoteForGnuplot(output + " over " + block.inputNames[size_t(plan.x)]) + "\nset ylabel " +
+           QuoteForGnuplot(output) + "\nset autoscale xfix\nplot " + QuoteForGnuplot(data) + " using 1:2 with lines lw 2\n";
+  return text + "set title " +
+         QuoteForGnuplot(output + " over " + block.inputNames[size_t(plan.x)] + " and " + block.inputNames[size_t(plan.y)]) +
+         "\nset ylabel " + QuoteForGnuplot(block.inputNames[size_t(plan.y)]) + "\nset zlabel " + QuoteForGnuplot(output) +
+         " rotate\nset xyplane 0\nset pm3d\nset palette rgb 33,13,10\nset contour base\nset cntrparam levels auto 10\n"
+         "set view 55, 35\nsplot " + QuoteForGnuplot(data) + " using 1:2:3 with pm3d nocontours, " + QuoteForGnuplot(data) +
+         " using 1:2:3 with lines nosurface lc rgb 'black'\n";
+}
+
+void sayGaps(const ModelController& block, SurfacePlan& plan, const SurfaceTally& tally) {
+  if (tally.gaps == 0) return;
+  plan.inputs = tally.firstGap;
+  SayProblem("surface: " + block.entry->name + ": no rule fires at " + std::to_string(tally.gaps) + " of " +
+                 std::to_string(tally.points) + " points, for example at " + pointText(block, plan),
+             ExitSuccess);
+}
+
+/* The header, the grid, the picture: what the open block and its plan give. */
+ExitCode drawSurface(ModelController& block, SurfacePlan& plan, const SurfaceArguments& arguments) {
+  OutputFile csv, picture;
+  std::string folder, error;
+  ExitCode code = ExitSuccess;
+  bool drawing = !arguments.plot.empty();
+  if (drawing && (!MakePictureFolder(folder, error) || !OpenOutputFile(picture, folder + "/surface.dat")))
+    code = SayProblem("surface: " + (error.empty() ? picture.error : error), ExitModelError);
+  else if (!OpenOutputFile(csv, arguments.out)) code = SayProblem("surface: " + csv.error, ExitModelError);
+  SurfaceTally tally;
+  if (code == ExitSuccess) {
+    csv.pending = CsvField(block.inputNames[size_t(plan.x)]) +
+                  (plan.y >= 0 ? "," + CsvField(block.inputNames[size_t(plan.y)]) : "") + "," + CsvField(block.entry->name) + "\n";
+    code = WritePending(csv) ? evaluateGrid(block, plan, arguments.grid, csv, drawing ? &picture : nullptr, tally)
+                             : ExitBlockError;
+  }
+  if (code == ExitSuccess && !CloseOutputFile(csv) && !csv.readerGone) code = ExitBlockError;
+  if (code == ExitBlockError && (!csv.error.empty() || !picture.error.empty()))
+    SayProblem("surface: " + (csv.error.empty() ? picture.error : csv.error), ExitBlockError);
+  if (code == ExitSuccess) sayGaps(block, plan, tally);
+  if (code == ExitSuccess && drawing && !csv.readerGone &&
+      !(CloseOutputFile(picture) && DrawPicture(folder, surfaceScript(block, plan, folder + "/surface.dat", arguments.plot),
+                                                arguments.plot, error)))
+    code = SayProblem("surface: " + (error.empty() ? picture.error : error), ExitBlockError);
+  CloseOutputFile(csv);
+  CloseOutputFile(picture);
+  RemovePictureFolder(folder);
+  return code;
+}
+
+ExitCode surfaceOfModel(const ModelPlan& model, const SurfaceArguments& arguments) {
+  ModelController block;
+  if (!FindControllerBlock(model, arguments.block, "surface", block)) return ExitModelError;
+  std::string error;
+  if (!CheckOutputTargets(model, arguments.out, arguments.plot, error)) return SayProblem("surface: " + error, ExitModelError);
+  ExitCode code;
+  if (!StartControllerBlock(model, "surface", block, &code)) return code;
+  SurfacePlan plan;
+  code = chooseAxes(block, arguments, plan) && holdInputs(block, arguments, plan) && findSpans(block, plan)
+             ? drawSurface(block, plan, arguments)
+             : ExitModelError;
+  CloseControllerBlock(block);
+  return code;
+}
+
+} // namespace
+
+ExitCode SurfaceCommand(const std::vector<std::string>& words) {
+  SurfaceArguments arguments;
+  if (!readArguments(words, arguments))
+    return SayProblem("surface takes MODEL.json BLOCK [--x INPUT] [--y INPUT] [--grid N] [--at INPUT=VALUE]... "
+                      "[-o SURFACE.csv] [--plot SURFACE.png|.svg], N a whole number from 2 to 1001",
+                      ExitModelError);
+  ModelPlan model;
+  std::string error;
+  ExitCode code = ReadModelFile(arguments.model, model, error) ? surfaceOfModel(model, arguments)
+                                                               : SayProblem(error, ExitModelError);
+  ReleaseModel(model);
+  return code;
+}

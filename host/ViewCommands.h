@@ -1,0 +1,11 @@
+/* trapeze host: the verbs that show what a controller does and what its files hold: its
+ * surface, its rules at one input, a data file drawn, and the lint of a model's blocks. */
+#pragma once
+#include <string>
+#include <vector>
+
+#include "Simulation.h"
+
+/* trapeze surface MODEL.json BLOCK [--x INPUT] [--y INPUT] [--grid N] [--at INPUT=VALUE]...
+ *                 [-o SURFACE.csv] [--plot SURFACE.png|.svg] */
+ExitCode SurfaceCommand(const std::vector<std::string>& words);

@@ -1,0 +1,134 @@
+// trapeze surface: a controller block's output over a grid of its inputs, every point what
+// the block computes in a run, gaps where no rule fires, the others inputs held.
+#include <gtest/gtest.h>
+
+#include "ViewsFixture.h"
+
+namespace {
+
+const char* const TankParameters = R"(["error.txt change.txt", "rules.txt", -1, 1, 1, "move.txt", 5, 241])";
+
+void copyTank(const TempDir& dir) {
+  for (const char* name : {"error.txt", "change.txt", "rules.txt", "move.txt"})
+    dir.write(name, Slurp(SourcePath(std::string("examples/tank/") + name)));
+}
+
+/* The points of a surface CSV (its first columns) and its outputs (its last). */
+void splitSurface(const std::string& csv, std::vector<std::vector<std::string>>& points, std::vector<std::string>& outputs) {
+  std::vector<std::vector<std::string>> rows = CsvRows(csv);
+  for (size_t r = 1; r < rows.size(); ++r) {
+    outputs.push_back(rows[r].back());
+    points.push_back(std::vector<std::string>(rows[r].begin(), rows[r].end() - 1));
+  }
+}
+
+} // namespace
+
+TEST(Surface, EveryPointIsWhatTheBlockComputesInARun) {
+  TempDir dir;
+  copyTank(dir);
+  std::string model = dir.write("model.json", PointsModel("ChainSet", TankParameters, {"error", "change"}, {{"0", "0"}}));
+  HostResult surface = RunHost({"surface", model, "c", "--grid", "7"});
+  ASSERT_EQ(surface.exitCode, 0) << surface.err;
+  EXPECT_EQ(surface.err, "");
+  std::vector<std::vector<std::string>> points;
+  std::vector<std::string> outputs;
+  splitSurface(surface.out, points, outputs);
+  EXPECT_EQ(CsvRows(surface.out)[0], (std::vector<std::string>{"error", "change", "c"}));
+  ASSERT_EQ(points.size(), 49u);
+  EXPECT_EQ(points.front(), (std::vector<std::string>{"-10", "-10"})) << "from the smallest start of the terms";
+  EXPECT_EQ(points.back(), (std::vector<std::string>{"10", "10"})) << "to the largest end";
+  EXPECT_EQ(points[1], (std::vector<std::string>{"-10", "-6.666666666666666"})) << "the second input changes fastest";
+  EXPECT_EQ(outputs, RunAtPoints(dir, "ChainSet", TankParameters, {"error", "change"}, points));
+}
+
+TEST(Surface, NoRuleFiringLeavesTheOutputEmptyAndIsCountedNotAFailure) {
+  TempDir dir;
+  WriteGappedController(dir);
+  std::string parameters = R"(["x.txt y.txt", "gapped.txt"])";
+  std::string model = dir.write("model.json", PointsModel("ChainVal", parameters, {"x", "y"}, {{"0", "0"}}));
+  HostResult surface = RunHost({"surface", model, "c", "--grid", "6", "--plot", dir.file("gaps.png")});
+  ASSERT_EQ(surface.exitCode, 0) << surface.err;
+  EXPECT_EQ(surface.err, "trapeze: surface: c: no rule fires at 12 of 36 points, for example at x=2, y=0\n");
+  std::vector<std::vector<std::string>> points;
+  std::vector<std::string> outputs;
+  splitSurface(surface.out, points, outputs);
+  ASSERT_EQ(points.size(), 36u);
+  for (size_t p = 0; p < points.size(); ++p) {
+    bool gap = points[p][0] == "2" || points[p][0] == "3";
+    EXPECT_EQ(outputs[p].empty(), gap) << points[p][0] << "," << points[p][1];
+    if (!gap) {
+      EXPECT_EQ(outputs[p], RunAtPoints(dir, "ChainVal", parameters, {"x", "y"}, {points[p]})[0]);
+    }
+  }
+  EXPECT_EQ(Slurp(dir.file("gaps.png")).substr(1, 3), "PNG");
+}
+
+TEST(Surface, OneInputGivesACurveAndTheOthersAreHeldWhereAsked) {
+  TempDir dir;
+  WriteGappedController(dir);
+  dir.write("one.txt", "1\nlow 1\nhigh 4\n");
+  std::string one = dir.write("one.json", PointsModel("ChainVal", R"(["x.txt", "one.txt"])", {"x"}, {{"0"}}));
+  HostResult curve = RunHost({"surface", one, "c", "--grid", "3", "--plot", dir.file("curve.svg")});
+  ASSERT_EQ(curve.exitCode, 0) << curve.err;
+  EXPECT_EQ(curve.out, "x,c\n0,1\n2.5,\n5,4\n");
+  EXPECT_NE(Slurp(dir.file("curve.svg")).find("<svg"), std::string::npos);
+  dir.write("three.txt", "3\nlow small * 1\nlow large small 2\nhigh * large 4\n");
+  std::string parameters = R"(["x.txt y.txt y.txt", "three.txt"])";
+  std::string three = dir.write("three.json", PointsModel("ChainVal", parameters, {"x", "y", "z"}, {{"0", "0", "0"}}));
+  HostResult held = RunHost({"surface", three, "c", "--x", "y", "--y", "1", "--grid", "3", "--at", "3=2.5"});
+  ASSERT_EQ(held.exitCode, 0) << held.err;
+  EXPECT_EQ(CsvRows(held.out)[0], (std::vector<std::string>{"y", "x", "c"}));
+  EXPECT_EQ(CsvRows(held.out).back().back(), RunAtPoints(dir, "ChainVal", parameters, {"x", "y", "z"}, {{"5", "10", "2.5"}})[0]);
+  HostResult middle = RunHost({"surface", three, "c", "--grid", "2"});
+  ASSERT_EQ(middle.exitCode, 0) << middle.err;
+  EXPECT_EQ(CsvRows(middle.out)[1].back(), RunAtPoints(dir, "ChainVal", parameters, {"x", "y", "z"}, {{"0", "0", "5"}})[0])
+      << "z held at the middle of its span";
+}
+
+TEST(Surface, RefusesWhatCannotBeDrawn) {
+  TempDir dir;
+  WriteGappedController(dir);
+  std::string model = dir.write("model.json", PointsModel("ChainVal", R"(["x.txt y.txt", "gapped.txt"])", {"x", "y"}, {{"0", "0"}}));
+  const std::string usage = "trapeze: surface takes MODEL.json BLOCK [--x INPUT] [--y INPUT] [--grid N] [--at INPUT=VALUE]... "
+                            "[-o SURFACE.csv] [--plot SURFACE.png|.svg], N a whole number from 2 to 1001\n";
+  struct Case {
+    std::vector<std::string> words;
+    std::string message;
+  } cases[] = {
+      {{"--grid", "1"}, usage},
+      {{"--grid", "1002"}, usage},
+      {{"--grid", "4x"}, usage},
+      {{"--colour", "red"}, usage},
+      {{"--x"}, usage},
+      {{"--x", "z"}, "trapeze: surface: c has no input z\n"},
+      {{"--x", "3"}, "trapeze: surface: c has no input 3\n"},
+      {{"--x", "y", "--y", "2"}, "trapeze: surface: --x and --y name one input, y\n"},
+      {{"--at", "x=1"}, "trapeze: surface: --at x=1: that input is on an axis\n"},
+      {{"--at", "z=1"}, "trapeze: surface: --at takes INPUT=VALUE, INPUT an input of c, VALUE a finite number, not z=1\n"},
+      {{"--at", "y=inf"}, "trapeze: surface: --at takes INPUT=VALUE, INPUT an input of c, VALUE a finite number, not y=inf\n"},
+      {{"--plot", dir.file("s.gif")}, "trapeze: surface: " + dir.file("s.gif") + ": a picture is a .png or .svg file\n"},
+      {{"-o", dir.file("x.txt")}, "trapeze: surface: " + dir.file("x.txt") + ": is the data file x.txt of blocks[2] \"c\"; an output never overwrites an input\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = {"surface", model, "c"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    HostResult result = RunHost(words);
+    EXPECT_EQ(result.exitCode, 2) << c.message;
+    EXPECT_EQ(result.err, c.message);
+    EXPECT_EQ(result.out, "");
+  }
+  HostResult source = RunHost({"surface", model, "x"});
+  EXPECT_EQ(source.err, "trapeze: surface: blocks[0] \"x\": surface evaluates a ChainSet or ChainVal block\n");
+}
+
+TEST(Surface, ABlockErrorStopsItWithThePoint) {
+  TempDir dir;
+  copyTank(dir);
+  std::string parameters = R"(["error.txt change.txt", "rules.txt", -1, 1, 1, "move.txt", 6, 241])";
+  std::string model = dir.write("model.json", PointsModel("ChainSet", parameters, {"error", "change"}, {{"0", "0"}}));
+  HostResult surface = RunHost({"surface", model, "c", "--grid", "3"});
+  EXPECT_EQ(surface.exitCode, 1);
+  EXPECT_EQ(surface.err, "[ChainSet] : Unknown defuzzification method\ntrapeze: surface: c failed at error=-10, change=-10\n");
+  EXPECT_EQ(surface.out, "error,change,c\n");
+}

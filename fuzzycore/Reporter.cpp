@@ -4,17 +4,22 @@
 #include <cstdarg>
 #include <cstdio>
 
+namespace {
+/* The platform keeps the pointer to an error status, so the text must outlive the call; one
+ * buffer per thread, so that controllers evaluated on several threads report apart. */
+thread_local char messageBuffer[MessageCapacity];
+thread_local char textBuffer[MessageCapacity - 64]; /* leaves room for the block name */
+}
+
 void ReportError(const Reporter& reporter, const char* text) {
-  char message[MessageCapacity];
-  std::snprintf(message, sizeof message, "[%s] : %s\n", reporter.deliverable, text);
-  reporter.deliver(reporter.context, message);
+  std::snprintf(messageBuffer, sizeof messageBuffer, "[%s] : %s\n", reporter.deliverable, text);
+  reporter.deliver(reporter.context, messageBuffer);
 }
 
 void ReportFormatted(const Reporter& reporter, const char* format, ...) {
-  char text[MessageCapacity - 64]; /* leaves room for the block name */
   va_list values;
   va_start(values, format);
-  std::vsnprintf(text, sizeof text, format, values);
+  std::vsnprintf(textBuffer, sizeof textBuffer, format, values);
   va_end(values);
-  ReportError(reporter, text);
+  ReportError(reporter, textBuffer);
 }

@@ -11,8 +11,8 @@ struct Reporter {
 /* Longest message text that keeps its whole wording; longer ones are cut. */
 constexpr int MessageCapacity = 512;
 
-/* Formats the message of `text` and delivers it. The message lives only during the call: a
- * receiver that keeps it copies it (so the core holds no state and reports from any thread). */
+/* Formats the message of `text` in the deliverable's message buffer and delivers it.
+ * The buffer stays valid until the next report of the same deliverable on the same thread. */
 void ReportError(const Reporter& reporter, const char* text);
 
 /* As ReportError, with a printf format and its values (the few formatted messages). */

@@ -111,7 +111,7 @@ int exportFromModel(const ExportArguments& arguments, const ModelPlan& model) {
   if (at < 0) return unusable("the model has no block \"" + arguments.block + "\"");
   const BlockEntry& entry = model.blocks[size_t(at)];
   ControllerKind kind;
-  if (entry.kind != BlockKind::SFunction || !FindControllerKind(entry.sfunction.c_str(), &kind))
+  if (entry.builtin != nullptr || !FindControllerKind(entry.sfunction.c_str(), &kind))
     return unusable("block \"" + entry.name + "\" is no ChainSet or ChainVal block");
   std::vector<std::string> texts;
   std::vector<DialogValue> values = dialogOf(entry, texts);

@@ -133,7 +133,7 @@ bool findController(const ModelPlan& model, const std::string& name, ControllerB
     return false;
   }
   const BlockEntry& entry = model.blocks[size_t(index)];
-  if (entry.kind != BlockKind::SFunction || (entry.sfunction != "ChainSet" && entry.sfunction != "ChainVal")) {
+  if (entry.builtin != nullptr || (entry.sfunction != "ChainSet" && entry.sfunction != "ChainVal")) {
     error = entry.place + ": only a ChainSet or ChainVal block is a controller .fis can hold";
     return false;
   }

@@ -53,7 +53,7 @@ bool FindControllerBlock(const ModelPlan& model, const std::string& name, const 
   if (index < 0) return SayProblem(verb + ": " + model.file + ": no block " + name, ExitModelError), false;
   const BlockEntry& entry = model.blocks[size_t(index)];
   ControllerKind kind;
-  if (entry.kind != BlockKind::SFunction || !FindControllerKind(entry.sfunction.c_str(), &kind))
+  if (entry.builtin != nullptr || !FindControllerKind(entry.sfunction.c_str(), &kind))
     return SayProblem(verb + ": " + entry.place + ": " + verb + " evaluates a ChainSet or ChainVal block", ExitModelError),
            false;
   block.entry = &entry;

@@ -55,82 +55,25 @@ bool readParameters(const json& list, std::vector<mxArray*>& parameters, Failure
   return true;
 }
 
-/* A number or a list of numbers, as a vector of at least one element. */
-bool readVector(const json& value, std::vector<double>& vector) {
-  if (value.is_number()) {
-    vector = {value.get<double>()};
-    return true;
-  }
-  if (!value.is_array() || value.empty()) return false;
-  for (const json& element : value) {
-    if (!element.is_number()) return false;
-    vector.push_back(element.get<double>());
-  }
-  return true;
-}
-
-bool readSource(const json& value, BlockEntry& block, Failure& failure) {
-  if (!value.is_array() || value.empty())
-    return failure.fail(block.place, "a source is a non-empty list of values or of vectors");
-  for (const json& step : value) {
-    std::vector<double> vector;
-    if (!readVector(step, vector))
-      return failure.fail(block.place, "a source step is a number or a list of numbers");
-    if (!block.values.empty() && vector.size() != block.values[0].size())
-      return failure.fail(block.place, "every step of a source has the same width");
-    block.values.push_back(vector);
-  }
-  return true;
-}
-
-bool readSigns(const json& value, BlockEntry& block, Failure& failure) {
-  if (!value.is_string() || value.get<std::string>().empty())
-    return failure.fail(block.place, "a sum is a text of one sign per input, such as \"+-\"");
-  block.signs = value.get<std::string>();
-  for (char sign : block.signs)
-    if (sign != '+' && sign != '-') return failure.fail(block.place, "a sum's signs are '+' and '-'");
-  return true;
-}
-
 bool readKind(const json& object, BlockEntry& block, Failure& failure) {
-  static const std::set<std::string> kinds = {"sfunction", "source", "constant", "gain", "sum", "delay"};
   int found = 0;
   for (auto& [key, value] : object.items()) {
     if (key == "name" || key == "parameters") continue;
-    if (!kinds.count(key)) return failure.fail(block.place, "unknown key \"" + key + "\"");
+    if (key != "sfunction" && FindBuiltinKind(key) == nullptr)
+      return failure.fail(block.place, "unknown key \"" + key + "\"");
+    if (key != "sfunction") block.builtin = FindBuiltinKind(key);
     ++found;
   }
-  if (found != 1)
-    return failure.fail(block.place, "a block has exactly one of sfunction, source, constant, gain, sum, delay");
-  if (object.contains("parameters") && !object.contains("sfunction"))
+  if (found != 1) return failure.fail(block.place, "a block has exactly one of sfunction, " + ListBuiltinKinds());
+  if (object.contains("parameters") && block.builtin != nullptr)
     return failure.fail(block.place, "only an sfunction block has parameters");
-  if (object.contains("sfunction")) {
-    block.kind = BlockKind::SFunction;
-    if (!object["sfunction"].is_string()) return failure.fail(block.place, "sfunction names a deliverable");
-    block.sfunction = object["sfunction"].get<std::string>();
-    return !object.contains("parameters") ||
-           readParameters(object["parameters"], block.parameters, failure, block.place);
+  if (block.builtin != nullptr) {
+    std::string error;
+    return block.builtin->read(object[block.builtin->name], block.settings, error) || failure.fail(block.place, error);
   }
-  if (object.contains("source")) {
-    block.kind = BlockKind::Source;
-    return readSource(object["source"], block, failure);
-  }
-  if (object.contains("sum")) {
-    block.kind = BlockKind::Sum;
-    return readSigns(object["sum"], block, failure);
-  }
-  if (object.contains("gain")) {
-    block.kind = BlockKind::Gain;
-    if (!object["gain"].is_number()) return failure.fail(block.place, "a gain is a number");
-    block.gain = object["gain"].get<double>();
-    return true;
-  }
-  const char* key = object.contains("constant") ? "constant" : "delay";
-  block.kind = object.contains("constant") ? BlockKind::Constant : BlockKind::Delay;
-  block.values.emplace_back();
-  if (!readVector(object[key], block.values[0]))
-    return failure.fail(block.place, std::string("a ") + key + " is a number or a list of numbers");
-  return true;
+  if (!object["sfunction"].is_string()) return failure.fail(block.place, "sfunction names a deliverable");
+  block.sfunction = object["sfunction"].get<std::string>();
+  return !object.contains("parameters") || readParameters(object["parameters"], block.parameters, failure, block.place);
 }
 
 bool readBlocks(const json& list, ModelPlan& model, Failure& failure) {
@@ -226,26 +169,6 @@ bool readModel(const json& document, ModelPlan& model, Failure& failure) {
          readRecord(document.value("record", json::array()), model, failure);
 }
 
-/* The whole text of a regular file; false with `error` set for anything else or a failed read. */
-bool readRegularFile(const std::string& path, std::string& text, std::string& error) {
-  /* a FIFO opened without O_NONBLOCK would wait for a writer */
-  int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0) {
-    error = path + ": cannot be opened: " + std::strerror(errno);
-    return false;
-  }
-  struct stat status;
-  bool regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-  if (!regular) error = path + ": cannot be read: not a regular file";
-  char buffer[1 << 16];
-  ssize_t count = 0;
-  while (regular && ((count = read(descriptor, buffer, sizeof buffer)) > 0 || (count < 0 && errno == EINTR)))
-    if (count > 0) text.append(buffer, size_t(count));
-  if (regular && count < 0) error = path + ": cannot be read: " + std::strerror(errno);
-  close(descriptor);
-  return error.empty();
-}
-
 } // namespace
 
 /* How messages name the model: its path, or standard input for "-". */
@@ -256,7 +179,10 @@ static std::string modelPlace(const std::string& path) { return path == "-" ? "s
 static json readDocument(const std::string& path, std::string& error) {
   std::string text;
   if (path == "-") text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-  else if (!readRegularFile(path, text, error)) return json(json::value_t::discarded);
+  else if (!ReadRegularFile(path, text, error)) {
+    error = path + ": " + error;
+    return json(json::value_t::discarded);
+  }
   json document = json::parse(text, nullptr, false);
   if (document.is_discarded()) error = modelPlace(path) + ": not valid JSON";
   return document;
@@ -295,4 +221,23 @@ int FindBlock(const ModelPlan& model, const std::string& name) {
   for (size_t i = 0; i < model.blocks.size(); ++i)
     if (model.blocks[i].name == name) return int(i);
   return -1;
+}
+
+bool ReadRegularFile(const std::string& path, std::string& text, std::string& error) {
+  /* a FIFO opened without O_NONBLOCK would wait for a writer */
+  int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) {
+    error = std::string("cannot be opened: ") + std::strerror(errno);
+    return false;
+  }
+  struct stat status;
+  bool regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+  if (!regular) error = "cannot be read: not a regular file";
+  char buffer[1 << 16];
+  ssize_t count = 0;
+  while (regular && ((count = read(descriptor, buffer, sizeof buffer)) > 0 || (count < 0 && errno == EINTR)))
+    if (count > 0) text.append(buffer, size_t(count));
+  if (regular && count < 0) error = std::string("cannot be read: ") + std::strerror(errno);
+  close(descriptor);
+  return error.empty();
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "BuiltinBlocks.h"
 #include "matrix.h"
 
 struct PortRef {
@@ -13,17 +14,13 @@ struct PortRef {
   bool sharesPanel = false; /* recorded: drawn in the panel of the port before it */
 };
 
-enum class BlockKind { SFunction, Source, Constant, Gain, Sum, Delay };
-
 struct BlockEntry {
   std::string name;
-  std::string place;                       /* where it stands in the file, for messages */
-  BlockKind kind = BlockKind::SFunction;
-  std::string sfunction;                   /* the deliverable of an S-function block */
-  std::vector<mxArray*> parameters;        /* its dialog parameters, owned by the model */
-  std::vector<std::vector<double>> values; /* source: one vector per step; constant, delay: one */
-  double gain = 1.0;
-  std::string signs;                       /* sum: one '+' or '-' per input */
+  std::string place;                 /* where it stands in the file, for messages */
+  std::string sfunction;             /* the deliverable of an S-function block */
+  std::vector<mxArray*> parameters;  /* its dialog parameters, owned by the model */
+  const BuiltinKind* builtin = nullptr; /* the kind of a built-in block; null for an S-function */
+  BuiltinParameters settings;        /* a built-in block's parameters */
 };
 
 struct LineEntry {
@@ -54,3 +51,7 @@ void ReleaseModel(ModelPlan& model);
 
 /* Finds a block by name; -1 when there is none. */
 int FindBlock(const ModelPlan& model, const std::string& name);
+
+/* Reads the whole text of a regular file, never waiting on a FIFO; false with `error` saying
+ * why ("cannot be opened: ...", "cannot be read: ...") for anything else or a failed read. */
+bool ReadRegularFile(const std::string& path, std::string& text, std::string& error);

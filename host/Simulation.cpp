@@ -2,10 +2,12 @@
 #include "Simulation.h"
 
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <queue>
 
+#include "BlockFailure.h"
 #include "Progress.h"
 #include "Signals.h"
 #include "SymbolicSignal.h"
@@ -19,6 +21,8 @@ struct Node {
   SFunctionMethods methods{};
   bool sized = false;
   long stepsRun = 0;
+  BuiltinBlock builtin;                   /* a built-in block's run */
+  std::vector<const double*> inputStarts; /* a built-in block's inputs, each its elements in a row */
 };
 
 struct Run {
@@ -41,37 +45,51 @@ ExitCode modelError(const Run& run, const std::string& text) {
   return ExitModelError;
 }
 
+/* Writes a block's message after the host's line saying where it failed. */
+void reportBlockError(const Run& run, const Node& node, BlockPhase phase, const std::string& message) {
+  BreakProgressLine();
+  say(DescribeBlockFailure(run.model.file, run.model.folder, *node.entry, phase, message));
+  std::fputs(message.c_str(), stderr);
+}
+
 /* Calls one method of a block; false once the block's error status is set or it raised. */
 template <class Method, class... Arguments>
-bool callBlock(Node& node, Method method, Arguments... arguments) {
+bool callBlock(const Run& run, Node& node, BlockPhase phase, Method method, Arguments... arguments) {
   try {
     method(&node.S, arguments...);
   } catch (const MexError& error) {
-    BreakProgressLine();
-    std::fprintf(stderr, "%s\n", error.message.c_str());
+    reportBlockError(run, node, phase, error.message + "\n");
     return false;
   }
   if (node.S.errorStatus == nullptr) return true;
-  BreakProgressLine();
-  std::fputs(node.S.errorStatus, stderr);
+  reportBlockError(run, node, phase, node.S.errorStatus);
   return false;
 }
 
-bool isSFunction(const Node& node) { return node.entry->kind == BlockKind::SFunction; }
+bool isSFunction(const Node& node) { return node.entry->builtin == nullptr; }
 
 void declareBuiltinPorts(Node& node) {
-  const BlockEntry& entry = *node.entry;
+  BuiltinPorts ports = node.entry->builtin->ports(node.entry->settings);
   SimStruct* S = &node.S;
-  int inputs = entry.kind == BlockKind::Sum ? int(entry.signs.size())
-               : entry.kind == BlockKind::Gain || entry.kind == BlockKind::Delay ? 1 : 0;
-  ssSetNumInputPorts(S, inputs);
-  for (int port = 0; port < inputs; ++port) {
+  ssSetNumInputPorts(S, ports.inputs);
+  for (int port = 0; port < ports.inputs; ++port) {
     ssSetInputPortWidth(S, port, DYNAMICALLY_SIZED);
-    ssSetInputPortDirectFeedThrough(S, port, entry.kind == BlockKind::Delay ? 0 : 1);
+    ssSetInputPortDirectFeedThrough(S, port, ports.directFeedThrough ? 1 : 0);
   }
   ssSetNumOutputPorts(S, 1);
-  bool fixed = entry.kind == BlockKind::Source || entry.kind == BlockKind::Constant || entry.kind == BlockKind::Delay;
-  ssSetOutputPortWidth(S, 0, fixed ? int(entry.values[0].size()) : DYNAMICALLY_SIZED);
+  ssSetOutputPortWidth(S, 0, ports.outputWidth < 0 ? DYNAMICALLY_SIZED : ports.outputWidth);
+}
+
+/* A built-in block is sized from its parameters and the data files they name. */
+ExitCode sizeBuiltin(Run& run, Node& node) {
+  declareBuiltinPorts(node);
+  node.builtin.kind = node.entry->builtin;
+  node.builtin.parameters = &node.entry->settings;
+  node.builtin.sampleTime = run.model.sampleTime;
+  std::string error;
+  if (node.builtin.kind->load != nullptr && !node.builtin.kind->load(node.builtin, run.model.folder, error))
+    return modelError(run, node.entry->place + ": " + error);
+  return ExitSuccess;
 }
 
 ExitCode loadBlocks(Run& run) {
@@ -116,11 +134,11 @@ bool checkDeclaredSizes(const Node& node, std::string& error) {
 ExitCode sizeBlocks(Run& run) {
   for (Node& node : run.nodes) {
     if (!isSFunction(node)) {
-      declareBuiltinPorts(node);
+      if (ExitCode code = sizeBuiltin(run, node)) return code;
       continue;
     }
     node.sized = true;
-    if (!callBlock(node, node.methods.initializeSizes)) return ExitBlockError;
+    if (!callBlock(run, node, {"sizing", 0}, node.methods.initializeSizes)) return ExitBlockError;
     if (node.S.declaredParameterCount != ssGetSFcnParamsCount(&node.S)) {
       return modelError(run, node.entry->place + ": " + node.entry->sfunction + " takes " +
                                  std::to_string(node.S.declaredParameterCount) + " parameter(s), " +
@@ -160,14 +178,14 @@ ExitCode checkPorts(Run& run) {
 }
 
 /* Proposes a settled width to a dynamically sized input; false on a block error. */
-bool proposeInputWidth(Node& node, int port, int width) {
+bool proposeInputWidth(const Run& run, Node& node, int port, int width) {
   if (isSFunction(node) && node.methods.setInputPortWidth != nullptr)
-    return callBlock(node, node.methods.setInputPortWidth, port, width);
+    return callBlock(run, node, {"sizing", 0}, node.methods.setInputPortWidth, port, width);
   node.S.inputs[port].width = width;
   return true;
 }
 
-/* A gain or sum: its output takes the width of the first input that is known, so that a
+/* A built-in block of dynamic width, such as a gain or sum: its output takes the width of the first input that is known, so that a
  * loop through a sum settles; the other inputs are checked against it afterwards. */
 bool settleBuiltinOutput(Node& node) {
   if (isSFunction(node) || node.S.outputs[0].width != DYNAMICALLY_SIZED) return false;
@@ -186,7 +204,7 @@ ExitCode settleWidths(Run& run) {
       int width = outputOf(run, line.from)->width;
       Node& consumer = run.nodes[FindBlock(run.model, line.to.block)];
       if (width == DYNAMICALLY_SIZED || consumer.S.inputs[line.to.port - 1].width != DYNAMICALLY_SIZED) continue;
-      if (!proposeInputWidth(consumer, line.to.port - 1, width)) return ExitBlockError;
+      if (!proposeInputWidth(run, consumer, line.to.port - 1, width)) return ExitBlockError;
       changed = true;
     }
     for (Node& node : run.nodes) changed = settleBuiltinOutput(node) || changed;
@@ -199,11 +217,6 @@ ExitCode settleWidths(Run& run) {
       return modelError(run, line.place + ": width mismatch: \"" + line.from.text + "\" gives " +
                                  std::to_string(from) + ", \"" + line.to.text + "\" takes " + std::to_string(to));
   }
-  for (Node& node : run.nodes)
-    if (node.entry->kind == BlockKind::Sum)
-      for (const InputPortData& input : node.S.inputs)
-        if (input.width != node.S.outputs[0].width)
-          return modelError(run, node.entry->place + ": the inputs of a sum have one width");
   return ExitSuccess;
 }
 
@@ -249,10 +262,6 @@ void wireBuffers(Run& run) {
     input.signals.clear();
     for (double& element : output->buffer) input.signals.push_back(&element);
   }
-  for (Node& node : run.nodes)
-    if (node.entry->kind == BlockKind::Delay)
-      for (int i = 0; i < node.S.outputs[0].width; ++i)
-        node.S.outputs[0].buffer[i] = node.entry->values[0][node.entry->values[0].size() == 1 ? 0 : i];
 }
 
 ExitCode checkRecordedWidth(Run& run) {
@@ -263,14 +272,40 @@ ExitCode checkRecordedWidth(Run& run) {
                              std::to_string(MaxRecordedWidth));
 }
 
-ExitCode checkDelays(Run& run) {
-  for (Node& node : run.nodes)
-    if (node.entry->kind == BlockKind::Delay && node.S.inputs[0].width != node.S.outputs[0].width)
-      return modelError(run, node.entry->place + ": a delay's input has the width of its initial output");
+/* "a delay", "an integrator": a built-in kind's name for messages. */
+std::string nounOf(const BuiltinKind& kind) {
+  return std::string(std::strchr("aeiou", kind.name[0]) != nullptr ? "an " : "a ") + kind.name;
+}
+
+/* Every input of a built-in block has the width of its output. */
+ExitCode checkBuiltinWidths(Run& run) {
+  for (Node& node : run.nodes) {
+    if (isSFunction(node)) continue;
+    const BuiltinKind& kind = *node.entry->builtin;
+    bool fixed = kind.ports(node.entry->settings).outputWidth >= 0;
+    for (const InputPortData& input : node.S.inputs) {
+      if (input.width == node.S.outputs[0].width) continue;
+      if (fixed) return modelError(run, node.entry->place + ": " + nounOf(kind) + "'s input has the width of its initial output");
+      return modelError(run, node.entry->place + ": the inputs of " + nounOf(kind) + " have one width");
+    }
+  }
   return ExitSuccess;
 }
 
-void computeBuiltin(Node& node, long step);
+/* Gives each built-in block its inputs and its state, before any block starts. */
+void startBuiltins(Run& run) {
+  for (Node& node : run.nodes) {
+    if (isSFunction(node)) continue;
+    for (const InputPortData& input : node.S.inputs)
+      node.inputStarts.push_back(input.signals.empty() ? nullptr : input.signals[0]);
+    node.builtin.width = node.S.outputs[0].width;
+    if (node.builtin.kind->start != nullptr) node.builtin.kind->start(node.builtin);
+  }
+}
+
+void computeBuiltin(Node& node, long step) {
+  node.builtin.kind->outputs(node.builtin, node.inputStarts.data(), node.S.outputs[0].buffer.data(), step);
+}
 
 /* The built-in blocks hold their first values before any block starts, as constant blocks do
  * on the platform, so that a consumer's mdlStart reads what its inputs will carry. */
@@ -280,47 +315,27 @@ void initializeBuiltinOutputs(Run& run) {
 }
 
 ExitCode startBlocks(Run& run) {
+  startBuiltins(run);
   initializeBuiltinOutputs(run);
   for (int i : run.order) {
     Node& node = run.nodes[i];
     if (!isSFunction(node)) continue;
-    if (!callBlock(node, node.methods.initializeSampleTimes)) return ExitBlockError;
+    if (!callBlock(run, node, {"sizing", 0}, node.methods.initializeSampleTimes)) return ExitBlockError;
     AllocateWorkVectors(&node.S);
   }
   for (int i : run.order) {
     Node& node = run.nodes[i];
-    if (isSFunction(node) && node.methods.start != nullptr && !callBlock(node, node.methods.start))
+    if (isSFunction(node) && node.methods.start != nullptr && !callBlock(run, node, {"start", 0}, node.methods.start))
       return ExitBlockError;
   }
   return ExitSuccess;
 }
 
-double input(const Node& node, int port, int element) { return *node.S.inputs[port].signals[element]; }
-
-void computeBuiltin(Node& node, long step) {
-  std::vector<double>& out = node.S.outputs[0].buffer;
-  const BlockEntry& entry = *node.entry;
-  for (size_t i = 0; i < out.size(); ++i) {
-    switch (entry.kind) {
-      case BlockKind::Source: out[i] = entry.values[std::min<size_t>(step, entry.values.size() - 1)][i]; break;
-      case BlockKind::Constant: out[i] = entry.values[0][i]; break;
-      case BlockKind::Gain: out[i] = entry.gain * input(node, 0, int(i)); break;
-      case BlockKind::Sum: {
-        double total = 0.0;
-        for (size_t p = 0; p < entry.signs.size(); ++p)
-          total += (entry.signs[p] == '+' ? 1.0 : -1.0) * input(node, int(p), int(i));
-        out[i] = total;
-        break;
-      }
-      default: break; /* a delay's output is its state */
-    }
-  }
-}
-
-void advanceDelays(Run& run) {
+/* What the built-in blocks keep moves on to the next step, once every block has written. */
+void advanceBuiltins(Run& run) {
   for (Node& node : run.nodes)
-    if (node.entry->kind == BlockKind::Delay)
-      for (size_t i = 0; i < node.S.outputs[0].buffer.size(); ++i) node.S.outputs[0].buffer[i] = input(node, 0, int(i));
+    if (!isSFunction(node) && node.builtin.kind->update != nullptr)
+      node.builtin.kind->update(node.builtin, node.inputStarts.data(), node.S.outputs[0].buffer.data());
 }
 
 /* Appends a number so that it reads back exactly. */
@@ -338,7 +353,7 @@ const char* const TabSymbolicProducer[] = {"Gradex", "GradexHi", "GradexLo", "Gr
 
 bool isSymbolicProducer(const BlockEntry& entry) {
   for (const char* name : TabSymbolicProducer)
-    if (entry.kind == BlockKind::SFunction && entry.sfunction == name) return true;
+    if (entry.builtin == nullptr && entry.sfunction == name) return true;
   return false;
 }
 
@@ -433,11 +448,11 @@ bool writeRow(Run& run, long step, double time) {
 }
 
 /* Calls a block's mdlOutputs, within the run's watch when it has one. */
-bool callOutputs(Run& run, Node& node) {
+bool callOutputs(Run& run, Node& node, long step) {
   StepWatch* watch = run.options.watch;
-  if (watch == nullptr) return callBlock(node, node.methods.outputs, 0);
+  if (watch == nullptr) return callBlock(run, node, {"step", step}, node.methods.outputs, 0);
   watch->begin();
-  bool done = callBlock(node, node.methods.outputs, 0);
+  bool done = callBlock(run, node, {"step", step}, node.methods.outputs, 0);
   long count = watch->end();
   watch->counts[node.entry->name] += count;
   return done;
@@ -467,10 +482,10 @@ ExitCode runSteps(Run& run) {
       if (!isSFunction(node))
         computeBuiltin(node, step);
       else if (!run.stepFailed)
-        run.stepFailed = !callOutputs(run, node); /* an error in a step ends the run after that step */
+        run.stepFailed = !callOutputs(run, node, step); /* an error in a step ends the run after that step */
     }
     written = writeRow(run, step, time);
-    advanceDelays(run);
+    advanceBuiltins(run);
   }
   EndProgress(progress, step);
   if (!written) return stopWriting(run);
@@ -484,7 +499,7 @@ void terminateBlocks(Run& run) {
     try {
       node.methods.terminate(&node.S);
     } catch (const MexError& error) {
-      std::fprintf(stderr, "%s\n", error.message.c_str());
+      reportBlockError(run, node, {"termination", 0}, error.message + "\n");
     }
   }
 }
@@ -492,7 +507,7 @@ void terminateBlocks(Run& run) {
 ExitCode simulate(Run& run) {
   ExitCode code;
   if ((code = loadBlocks(run)) || (code = sizeBlocks(run)) || (code = checkPorts(run)) ||
-      (code = settleWidths(run)) || (code = checkDelays(run)) || (code = sortBlocks(run)))
+      (code = settleWidths(run)) || (code = checkBuiltinWidths(run)) || (code = sortBlocks(run)))
     return code;
   if ((code = checkRecordedWidth(run))) return code;
   wireBuffers(run);

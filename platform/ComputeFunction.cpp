@@ -143,4 +143,4 @@ int ComputeFunction(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
 
 void RegisterComputeFunction() { RegisterMatlabFunction("ComputeFunction", ComputeFunction); }
 
-long CountComputeFunctionCompilations() { return computeState().compilations; }
+long ComputeFunctionCompilations() { return computeState().compilations; }

@@ -159,7 +159,7 @@ const ExpressionConstant* FindExpressionConstant(const char* name, size_t length
   return nullptr;
 }
 
-const ElementOperation& FindElementOperation(Operation operation) {
+const ElementOperation& ElementOperationOf(Operation operation) {
   static const struct {
     Operation operation;
     ElementOperation element;

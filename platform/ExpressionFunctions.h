@@ -50,4 +50,4 @@ struct ElementOperation {
 };
 
 /* The element operation of an arithmetic, relational or element-wise logical Operation. */
-const ElementOperation& FindElementOperation(Operation operation);
+const ElementOperation& ElementOperationOf(Operation operation);

@@ -145,7 +145,7 @@ const char* operatorText(Operation operation) {
 
 /* The element operation `operation`, its faults named after the operator `shown`. */
 bool applyElementOperation(Machine& machine, Operation operation, Operation shown, int column) {
-  const ElementOperation& element = FindElementOperation(operation);
+  const ElementOperation& element = ElementOperationOf(operation);
   return applyPair(machine, element.kernel, element.fault, element.kind, operatorText(shown), column);
 }
 

@@ -69,7 +69,7 @@ void RegisterMatlabFunction(const std::string& name, MatlabFunction function);
 void RegisterComputeFunction();
 
 /* How many texts ComputeFunction has compiled since the process started. */
-long CountComputeFunctionCompilations();
+long ComputeFunctionCompilations();
 
 /* Allocates the work vectors that sizing declared; called once before mdlStart. */
 void AllocateWorkVectors(SimStruct* S);

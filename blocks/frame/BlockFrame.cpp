@@ -2,15 +2,10 @@
 #include "BlockFrame.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
-/* The platform keeps the pointer to an error status, so the text must outlive the report. */
-static char errorStatus[MessageCapacity];
-
 static void setErrorStatus(void* block, const char* message) {
-  std::snprintf(errorStatus, sizeof errorStatus, "%s", message);
-  ssSetErrorStatus(static_cast<SimStruct*>(block), errorStatus);
+  ssSetErrorStatus(static_cast<SimStruct*>(block), message);
 }
 
 Reporter BlockReporter(SimStruct* S, const char* blockName) {

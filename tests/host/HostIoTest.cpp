@@ -266,23 +266,29 @@ TEST(HostIo, ReadsOnlyRegularFilesAndNeverWaitsOnOne) {
   EXPECT_EQ(memory.err, "trapeze: /proc/self/mem: cannot be read: Input/output error\n");
   dir.write("level.txt", Level);
   dir.write("rules.txt", "1\nlow 1\n");
-  struct Row { std::string block, parameters, message; } rows[] = {
-      {"Gradex", R"(["fifo"])", "The file cannot be opened"},
-      {"Gradex", R"(["folder"])", "The file cannot be opened"},
-      {"Gradex", R"(["/dev/zero"])", "The file cannot be opened"},
-      {"Gradex", R"(["/proc/self/mem"])", "The file cannot be read"},
-      {"Crispex", R"(["fifo", 0, 1])", "The file cannot be opened"},
-      {"GradexDuo", R"(["fifo"])", "The file cannot be opened"},
-      {"ChainVal", R"(["fifo", "rules.txt"])", "The file cannot be opened"},
-      {"ChainVal", R"(["level.txt", "fifo"])", "The file cannot be opened"},
-      {"ChainSet", R"(["level.txt", "fifo", -1, 1, 1, "level.txt", 5, 101])", "The file cannot be opened"},
+  /* the host's line before the block's message names the file that cannot be read */
+  const std::string fifo = "the file \"fifo\" cannot be read: not a regular file";
+  struct Row { std::string block, parameters, message, files; } rows[] = {
+      {"Gradex", R"(["fifo"])", "The file cannot be opened", fifo},
+      {"Gradex", R"(["folder"])", "The file cannot be opened", "the file \"folder\" cannot be read: not a regular file"},
+      {"Gradex", R"(["/dev/zero"])", "The file cannot be opened", "the file \"/dev/zero\" cannot be read: not a regular file"},
+      {"Gradex", R"(["/proc/self/mem"])", "The file cannot be read",
+       "the file \"/proc/self/mem\" cannot be read: Input/output error"},
+      {"Crispex", R"(["fifo", 0, 1])", "The file cannot be opened", fifo},
+      {"GradexDuo", R"(["fifo"])", "The file cannot be opened", fifo},
+      {"ChainVal", R"(["fifo", "rules.txt"])", "The file cannot be opened", fifo},
+      {"ChainVal", R"(["level.txt", "fifo"])", "The file cannot be opened", fifo},
+      {"ChainSet", R"(["level.txt", "fifo", -1, 1, 1, "level.txt", 5, 101])", "The file cannot be opened", fifo},
   };
   for (const Row& row : rows) {
     std::string text = R"({"steps": 1, "blocks": [{"name": "x", "constant": 1}, {"name": "b", "sfunction": ")" +
                        row.block + R"(", "parameters": )" + row.parameters + R"(}], "lines": [["x", "b"]]})";
-    Finished result = runHost({"run", dir.write("model.json", text)});
+    std::string model = dir.write("model.json", text);
+    Finished result = runHost({"run", model});
     EXPECT_EQ(result.exitCode, 1) << row.block << " " << row.parameters;
-    EXPECT_EQ(result.err, "[" + row.block + "] : " + row.message + "\n") << row.parameters;
+    EXPECT_EQ(result.err, "trapeze: " + model + ": blocks[1] \"b\": " + row.block + " failed in sizing; " + row.files +
+                              "\n[" + row.block + "] : " + row.message + "\n")
+        << row.parameters;
   }
   TempDir work;
   Finished lawsmith = runHost({"call", "Lawsmith", "[\"" + dir.file("fifo") + "\", \"" + work.file("r.txt") + "\", \"u(1)\"]"});

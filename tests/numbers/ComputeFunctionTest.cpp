@@ -339,18 +339,18 @@ TEST(ComputeFunction, KeepsItsCapacitiesAndNamesThem) {
 }
 
 TEST(ComputeFunction, CompilesEachTextOnceAndKeepsAFewHundred) {
-  long before = CountComputeFunctionCompilations();
+  long before = ComputeFunctionCompilations();
   for (const char* assignment : {"u=[1 2]", "u=[3 4]", "u=[5 6 7]"})
     EXPECT_EQ(callComputeFunction(assignment, "max(u) - min(u) + 0.125").status, 0);
-  EXPECT_EQ(CountComputeFunctionCompilations(), before + 1) << "one text, three calls";
+  EXPECT_EQ(ComputeFunctionCompilations(), before + 1) << "one text, three calls";
   callComputeFunction("u=[1]", "ln(u)");
   callComputeFunction("u=[1]", "ln(u)");
-  EXPECT_EQ(CountComputeFunctionCompilations(), before + 2) << "a refused text is kept refused";
+  EXPECT_EQ(ComputeFunctionCompilations(), before + 2) << "a refused text is kept refused";
   for (int k = 0; k < 300; ++k) callComputeFunction("u=[1]", "u + " + std::to_string(k));
-  long afterMany = CountComputeFunctionCompilations();
+  long afterMany = ComputeFunctionCompilations();
   EXPECT_EQ(afterMany, before + 302);
   EXPECT_EQ(callComputeFunction("u=[1]", "u + 299").values, std::vector<double>{300});
-  EXPECT_EQ(CountComputeFunctionCompilations(), afterMany) << "the latest texts are still kept";
+  EXPECT_EQ(ComputeFunctionCompilations(), afterMany) << "the latest texts are still kept";
 }
 
 /* Allocations made by `work`. */

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 extern char** environ;
@@ -57,6 +58,24 @@ static void expectNothingLeft(const HostResult& result) {
     if (result.err.find(warning) != std::string::npos) ADD_FAILURE() << "resources left behind:\n" << result.err;
 }
 
+/* Moves each line of the host's that names where a block failed, a line that a block's
+ * message ("[Name] : ...") follows, out of `err` into `where`. */
+static void separateWhereLines(HostResult& result) {
+  static const std::regex whereLine(
+      "trapeze: .*: blocks\\[[0-9]+\\] \".*\": [^ ]+ failed (in sizing|at start|at step [0-9]+|at termination)(; .*)?");
+  std::string kept;
+  const std::string& err = result.err;
+  for (size_t from = 0; from < err.size();) {
+    size_t end = std::min(err.find('\n', from), err.size() - 1) + 1; /* past the line's newline */
+    std::string line = err.substr(from, end - from);
+    bool beforeMessage = end < err.size() && err[end] == '[';
+    bool matched = beforeMessage && std::regex_match(line.substr(0, line.size() - 1), whereLine);
+    (matched ? result.where : kept) += line;
+    from = end;
+  }
+  result.err = kept;
+}
+
 /* Runs the host in `folder` (the current one when empty), with the file `input` on its
  * standard input when given. */
 static HostResult spawnHost(const std::vector<std::string>& arguments, const std::string& folder,
@@ -84,6 +103,7 @@ static HostResult spawnHost(const std::vector<std::string>& arguments, const std
   posix_spawn_file_actions_destroy(&actions);
   result.out = slurp(outPath);
   result.err = slurp(errPath);
+  separateWhereLines(result);
   expectNothingLeft(result);
   return result;
 }

@@ -29,11 +29,14 @@ struct TempDir {
 /* Opens a temporary file holding `contents`, positioned at its first byte. */
 FILE* OpenText(const std::string& contents);
 
-/* Result of one run of the trapeze host. */
+/* Result of one run of the trapeze host. Before a block's message the host writes a line
+ * of its own naming the block, the phase and its files; those lines are kept apart in
+ * `where`, so that `err` holds the blocks' messages exactly as they set them. */
 struct HostResult {
   int exitCode = -1;
   std::string out;
   std::string err;
+  std::string where;
 };
 
 /* Runs the trapeze host with the given arguments (no shell); TRAPEZE_HOST and

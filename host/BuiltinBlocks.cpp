@@ -1,0 +1,546 @@
+/* trapeze host: the built-in blocks and sources. */
+#include "BuiltinBlocks.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <initializer_list>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <numbers>
+
+#include "ModelFile.h"
+
+using nlohmann::json;
+
+namespace {
+
+constexpr double Infinity = std::numeric_limits<double>::infinity();
+
+bool fail(std::string& error, const std::string& text) {
+  error = text;
+  return false;
+}
+
+double timeOf(const BuiltinBlock& block, long step) { return double(step) * block.sampleTime; }
+
+// ---- reading the parameters
+
+bool isFiniteNumber(const json& value) { return value.is_number() && std::isfinite(value.get<double>()); }
+
+/* A number or a non-empty list of numbers, as a vector. */
+bool readVector(const json& value, std::vector<double>& vector) {
+  if (value.is_number()) {
+    vector = {value.get<double>()};
+    return true;
+  }
+  if (!value.is_array() || value.empty()) return false;
+  for (const json& element : value) {
+    if (!element.is_number()) return false;
+    vector.push_back(element.get<double>());
+  }
+  return true;
+}
+
+/* A non-empty list of finite numbers. */
+bool readFiniteList(const json& value, std::vector<double>& list) {
+  if (!value.is_array() || value.empty()) return false;
+  for (const json& element : value) {
+    if (!isFiniteNumber(element)) return false;
+    list.push_back(element.get<double>());
+  }
+  return true;
+}
+
+/* A key of an object kind read into a number field, with its default when not required. */
+struct NumberKey {
+  const char* key;
+  double BuiltinParameters::*field;
+  bool required;
+};
+
+/* The number key of `numbers` named `key`; null when there is none. */
+const NumberKey* findNumberKey(std::initializer_list<NumberKey> numbers, const std::string& key) {
+  for (const NumberKey& number : numbers)
+    if (key == number.key) return &number;
+  return nullptr;
+}
+
+bool isOneOf(std::initializer_list<const char*> names, const std::string& key) {
+  return std::any_of(names.begin(), names.end(), [&key](const char* name) { return key == name; });
+}
+
+/* The object of a kind such as {"time": 2, "after": 5}: its number keys read, every other
+ * key one of `others` (which the kind reads itself). */
+bool readObject(const json& value, const std::string& noun, std::initializer_list<NumberKey> numbers,
+                std::initializer_list<const char*> others, BuiltinParameters& parameters, std::string& error) {
+  if (!value.is_object()) return fail(error, noun + " is an object of its settings");
+  for (const auto& item : value.items()) {
+    const NumberKey* number = findNumberKey(numbers, item.key());
+    if (number == nullptr && !isOneOf(others, item.key()))
+      return fail(error, noun + " has no setting \"" + item.key() + "\"");
+    if (number != nullptr && !isFiniteNumber(item.value()))
+      return fail(error, noun + "'s \"" + item.key() + "\" is a finite number");
+    if (number != nullptr) parameters.*number->field = item.value().get<double>();
+  }
+  for (const NumberKey& number : numbers)
+    if (number.required && !value.contains(number.key)) return fail(error, noun + " needs \"" + number.key + "\"");
+  return true;
+}
+
+bool readSource(const json& value, BuiltinParameters& parameters, std::string& error) {
+  if (!value.is_array() || value.empty()) return fail(error, "a source is a non-empty list of values or of vectors");
+  for (const json& step : value) {
+    std::vector<double> vector;
+    if (!readVector(step, vector)) return fail(error, "a source step is a number or a list of numbers");
+    if (!parameters.values.empty() && vector.size() != parameters.values[0].size())
+      return fail(error, "every step of a source has the same width");
+    parameters.values.push_back(vector);
+  }
+  return true;
+}
+
+bool readConstant(const json& value, BuiltinParameters& parameters, std::string& error) {
+  parameters.values.emplace_back();
+  return readVector(value, parameters.values[0]) || fail(error, "a constant is a number or a list of numbers");
+}
+
+bool readDelay(const json& value, BuiltinParameters& parameters, std::string& error) {
+  parameters.values.emplace_back();
+  return readVector(value, parameters.values[0]) || fail(error, "a delay is a number or a list of numbers");
+}
+
+bool readGain(const json& value, BuiltinParameters& parameters, std::string& error) {
+  if (!value.is_number()) return fail(error, "a gain is a number");
+  parameters.gain = value.get<double>();
+  return true;
+}
+
+/* A text of one sign per input, each one of the two `signs`. */
+bool readSigns(const json& value, const char* signs, BuiltinParameters& parameters, std::string& error) {
+  const std::string noun = signs[0] == '+' ? "a sum" : "a product";
+  if (!value.is_string() || value.get<std::string>().empty())
+    return fail(error, noun + " is a text of one sign per input, such as \"" + signs + "\"");
+  parameters.signs = value.get<std::string>();
+  for (char sign : parameters.signs)
+    if (sign != signs[0] && sign != signs[1])
+      return fail(error, noun + "'s signs are '" + signs[0] + "' and '" + signs[1] + "'");
+  return true;
+}
+
+bool readSum(const json& value, BuiltinParameters& parameters, std::string& error) {
+  return readSigns(value, "+-", parameters, error);
+}
+
+bool readProduct(const json& value, BuiltinParameters& parameters, std::string& error) {
+  return readSigns(value, "*/", parameters, error);
+}
+
+bool readStep(const json& value, BuiltinParameters& parameters, std::string& error) {
+  using P = BuiltinParameters;
+  return readObject(value, "a step", {{"time", &P::time, true}, {"before", &P::before, false}, {"after", &P::after, true}},
+                    {}, parameters, error);
+}
+
+bool readRamp(const json& value, BuiltinParameters& parameters, std::string& error) {
+  using P = BuiltinParameters;
+  return readObject(value, "a ramp", {{"slope", &P::slope, true}, {"start", &P::start, false}, {"initial", &P::initial, false}},
+                    {}, parameters, error);
+}
+
+bool readSine(const json& value, BuiltinParameters& parameters, std::string& error) {
+  using P = BuiltinParameters;
+  return readObject(value, "a sine",
+                    {{"amplitude", &P::amplitude, false}, {"frequency", &P::frequency, true},
+                     {"phase", &P::phase, false}, {"bias", &P::bias, false}},
+                    {}, parameters, error);
+}
+
+bool readPulse(const json& value, BuiltinParameters& parameters, std::string& error) {
+  using P = BuiltinParameters;
+  if (!readObject(value, "a pulse",
+                  {{"amplitude", &P::amplitude, false}, {"period", &P::period, true},
+                   {"width", &P::width, true}, {"delay", &P::delay, false}},
+                  {}, parameters, error))
+    return false;
+  if (!(parameters.period > 0)) return fail(error, "a pulse's \"period\" is a positive number of seconds");
+  if (parameters.width < 0 || parameters.width > parameters.period)
+    return fail(error, "a pulse's \"width\" lies between 0 and its period");
+  return true;
+}
+
+/* A seed: a whole number from 0 to 2^64 - 1. */
+bool readSeed(const json& value, BuiltinParameters& parameters, std::string& error) {
+  if (!value.contains("seed")) return true;
+  if (!value["seed"].is_number_unsigned())
+    return fail(error, "a noise's \"seed\" is a whole number from 0 to 18446744073709551615");
+  parameters.seed = value["seed"].get<std::uint64_t>();
+  return true;
+}
+
+bool readNoise(const json& value, BuiltinParameters& parameters, std::string& error) {
+  using P = BuiltinParameters;
+  if (!readObject(value, "a noise",
+                  {{"mean", &P::mean, false}, {"deviation", &P::deviation, false},
+                   {"low", &P::low, false}, {"high", &P::high, false}},
+                  {"seed"}, parameters, error) ||
+      !readSeed(value, parameters, error))
+    return false;
+  bool gaussian = value.contains("mean") || value.contains("deviation");
+  parameters.uniform = value.contains("low") || value.contains("high");
+  if (gaussian && parameters.uniform)
+    return fail(error, "a noise is Gaussian (\"mean\", \"deviation\") or uniform (\"low\", \"high\"), not both");
+  if (parameters.uniform && !(value.contains("low") && value.contains("high")))
+    return fail(error, "a uniform noise needs \"low\" and \"high\"");
+  if (parameters.uniform && parameters.low > parameters.high) return fail(error, "a noise's \"low\" is at most its \"high\"");
+  if (parameters.deviation < 0) return fail(error, "a noise's \"deviation\" is 0 or more");
+  return true;
+}
+
+bool readSaturation(const json& value, BuiltinParameters& parameters, std::string& error) {
+  std::vector<double> limits;
+  if (!readFiniteList(value, limits) || limits.size() != 2)
+    return fail(error, "a saturation is its limits [lower, upper], two finite numbers");
+  if (limits[0] > limits[1]) return fail(error, "a saturation's lower limit is at most its upper one");
+  parameters.lower = limits[0];
+  parameters.upper = limits[1];
+  return true;
+}
+
+bool readIntegrator(const json& value, BuiltinParameters& parameters, std::string& error) {
+  using P = BuiltinParameters;
+  parameters.lower = -Infinity;
+  parameters.upper = Infinity;
+  if (!readObject(value, "an integrator", {{"lower", &P::lower, false}, {"upper", &P::upper, false}}, {"initial"},
+                  parameters, error))
+    return false;
+  parameters.values.emplace_back();
+  const json initial = value.value("initial", json(0.0));
+  if (!readFiniteList(initial.is_array() ? initial : json::array({initial}), parameters.values[0]))
+    return fail(error, "an integrator's \"initial\" is a finite number or a non-empty list of them");
+  if (parameters.lower > parameters.upper) return fail(error, "an integrator's \"lower\" is at most its \"upper\"");
+  for (double initial : parameters.values[0])
+    if (initial < parameters.lower || initial > parameters.upper)
+      return fail(error, "an integrator's \"initial\" lies between its \"lower\" and \"upper\"");
+  return true;
+}
+
+bool readLookup(const json& value, BuiltinParameters& parameters, std::string& error) {
+  if (!readObject(value, "a lookup", {}, {"x", "y"}, parameters, error)) return false;
+  if (!value.contains("x") || !value.contains("y") || !readFiniteList(value["x"], parameters.x) ||
+      !readFiniteList(value["y"], parameters.y))
+    return fail(error, "a lookup's \"x\" and \"y\" are non-empty lists of finite numbers");
+  if (parameters.x.size() != parameters.y.size()) return fail(error, "a lookup's \"x\" and \"y\" are as long");
+  for (size_t i = 1; i < parameters.x.size(); ++i)
+    if (!(parameters.x[i] > parameters.x[i - 1])) return fail(error, "a lookup's \"x\" is strictly increasing");
+  return true;
+}
+
+bool readTransfer(const json& value, BuiltinParameters& parameters, std::string& error) {
+  if (!readObject(value, "a transfer", {}, {"numerator", "denominator"}, parameters, error)) return false;
+  if (!value.contains("numerator") || !value.contains("denominator") ||
+      !readFiniteList(value["numerator"], parameters.numerator) ||
+      !readFiniteList(value["denominator"], parameters.denominator))
+    return fail(error, "a transfer's \"numerator\" and \"denominator\" are non-empty lists of finite numbers");
+  if (parameters.denominator[0] == 0) return fail(error, "a transfer's first denominator coefficient is not 0");
+  return true;
+}
+
+bool readFromCsv(const json& value, BuiltinParameters& parameters, std::string& error) {
+  if (!readObject(value, "a from_csv", {}, {"file", "column", "interpolate"}, parameters, error)) return false;
+  for (const char* key : {"file", "column"}) {
+    if (!value.contains(key) || !value[key].is_string() || value[key].get<std::string>().empty())
+      return fail(error, std::string("a from_csv's \"") + key + "\" is a non-empty text");
+  }
+  parameters.file = value["file"].get<std::string>();
+  parameters.column = value["column"].get<std::string>();
+  if (value.contains("interpolate") && !value["interpolate"].is_boolean())
+    return fail(error, "a from_csv's \"interpolate\" is true or false");
+  parameters.interpolate = value.value("interpolate", true);
+  return true;
+}
+
+// ---- ports
+
+BuiltinPorts sourcePorts(const BuiltinParameters& parameters) { return {0, true, int(parameters.values[0].size())}; }
+BuiltinPorts scalarSourcePorts(const BuiltinParameters&) { return {0, true, 1}; }
+BuiltinPorts elementwisePorts(const BuiltinParameters&) { return {1, true, -1}; }
+BuiltinPorts signedPorts(const BuiltinParameters& parameters) { return {int(parameters.signs.size()), true, -1}; }
+BuiltinPorts statePorts(const BuiltinParameters& parameters) { return {1, false, int(parameters.values[0].size())}; }
+/* a transfer whose b0 is 0 answers from its past alone */
+BuiltinPorts transferPorts(const BuiltinParameters& parameters) { return {1, parameters.numerator[0] != 0, -1}; }
+
+// ---- reading a data file
+
+/* The comma-separated fields of one line, blanks and enclosing double quotes taken off. */
+std::vector<std::string> splitFields(const std::string& line) {
+  std::vector<std::string> fields;
+  for (size_t from = 0;; ) {
+    size_t comma = std::min(line.find(',', from), line.size());
+    std::string field = line.substr(from, comma - from);
+    size_t first = field.find_first_not_of(" \t"), last = field.find_last_not_of(" \t");
+    field = first == std::string::npos ? "" : field.substr(first, last - first + 1);
+    if (field.size() >= 2 && field.front() == '"' && field.back() == '"') field = field.substr(1, field.size() - 2);
+    fields.push_back(field);
+    if (comma == line.size()) return fields;
+    from = comma + 1;
+  }
+}
+
+/* The lines of a text that hold more than blanks, each with its line number. */
+std::vector<std::pair<size_t, std::string>> splitLines(const std::string& text) {
+  std::vector<std::pair<size_t, std::string>> lines;
+  size_t number = 0;
+  for (size_t from = 0; from < text.size();) {
+    size_t end = std::min(text.find('\n', from), text.size());
+    std::string line = text.substr(from, end - from);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    ++number;
+    if (line.find_first_not_of(" \t") != std::string::npos) lines.emplace_back(number, line);
+    from = end + 1;
+  }
+  return lines;
+}
+
+bool readFiniteField(const std::string& field, double& number) {
+  const char* begin = field.data() + (field.size() > 1 && field[0] == '+' ? 1 : 0);
+  auto [end, status] = std::from_chars(begin, field.data() + field.size(), number);
+  return status == std::errc() && end == field.data() + field.size() && std::isfinite(number);
+}
+
+/* The index of the column named `name` in the header; false with `error` when it has none. */
+bool findColumn(const std::vector<std::string>& header, const std::string& name, size_t& index, std::string& error) {
+  index = std::find(header.begin(), header.end(), name) - header.begin();
+  return index < header.size() || fail(error, "no column \"" + name + "\"");
+}
+
+/* Reads the rows of a CSV into the block's times and data, the times never going back. */
+bool readCsvRows(BuiltinBlock& block, const std::vector<std::pair<size_t, std::string>>& lines, size_t time,
+                 size_t column, size_t fields, std::string& error) {
+  for (size_t i = 1; i < lines.size(); ++i) {
+    std::vector<std::string> row = splitFields(lines[i].second);
+    std::string where = "line " + std::to_string(lines[i].first) + ": ";
+    if (row.size() != fields)
+      return fail(error, where + std::to_string(row.size()) + " fields where the header has " + std::to_string(fields));
+    double t = 0, value = 0;
+    if (!readFiniteField(row[time], t)) return fail(error, where + "the time \"" + row[time] + "\" is not a finite number");
+    if (!readFiniteField(row[column], value))
+      return fail(error, where + "\"" + row[column] + "\" in column \"" + block.parameters->column + "\" is not a finite number");
+    if (!block.times.empty() && t < block.times.back()) return fail(error, where + "the time goes back");
+    block.times.push_back(t);
+    block.data.push_back(value);
+  }
+  return !block.times.empty() || fail(error, "no rows under the header");
+}
+
+bool loadCsv(BuiltinBlock& block, const std::string& folder, std::string& error) {
+  const std::string& file = block.parameters->file;
+  std::string text;
+  bool done = ReadRegularFile((std::filesystem::path(folder) / file).string(), text, error);
+  std::vector<std::pair<size_t, std::string>> lines = splitLines(text);
+  if (done && lines.empty()) error = "empty, where a header line of column names is expected";
+  std::vector<std::string> header = lines.empty() ? std::vector<std::string>() : splitFields(lines[0].second);
+  size_t time = 0, column = 0;
+  done = done && !lines.empty() && findColumn(header, "time", time, error) &&
+         findColumn(header, block.parameters->column, column, error) &&
+         readCsvRows(block, lines, time, column, header.size(), error);
+  if (!done) error = file + ": " + error;
+  return done;
+}
+
+// ---- starting
+
+void startWithInitialOutput(BuiltinBlock& block) { block.state = block.parameters->values[0]; }
+
+void startTransfer(BuiltinBlock& block) {
+  const BuiltinParameters& p = *block.parameters;
+  block.state.assign(size_t(block.width) * (p.numerator.size() - 1 + p.denominator.size() - 1), 0.0);
+}
+
+void startNoise(BuiltinBlock& block) {
+  block.generator.seed(block.parameters->seed);
+  block.drawnStep = -1;
+}
+
+// ---- steps
+
+/* The table (x, y) at u: linear between its points when `linear`, else the value of the last
+ * point at or before u; the first value before the first point, the last after the last. */
+double readTable(const double* x, const double* y, size_t count, double u, bool linear) {
+  if (std::isnan(u)) return u;
+  if (u < x[0]) return y[0];
+  if (u >= x[count - 1]) return y[count - 1];
+  size_t i = size_t(std::upper_bound(x, x + count, u) - x) - 1; /* x[i] <= u < x[i + 1] */
+  if (!linear || u == x[i]) return y[i];
+  return y[i] + (y[i + 1] - y[i]) * ((u - x[i]) / (x[i + 1] - x[i]));
+}
+
+void outputSource(BuiltinBlock& block, const double* const*, double* output, long step) {
+  const std::vector<std::vector<double>>& values = block.parameters->values;
+  const std::vector<double>& now = values[std::min<size_t>(size_t(step), values.size() - 1)];
+  std::copy(now.begin(), now.end(), output);
+}
+
+void outputConstant(BuiltinBlock& block, const double* const*, double* output, long) {
+  std::copy(block.parameters->values[0].begin(), block.parameters->values[0].end(), output);
+}
+
+void outputGain(BuiltinBlock& block, const double* const* inputs, double* output, long) {
+  for (int i = 0; i < block.width; ++i) output[i] = block.parameters->gain * inputs[0][i];
+}
+
+void outputSum(BuiltinBlock& block, const double* const* inputs, double* output, long) {
+  const std::string& signs = block.parameters->signs;
+  for (int i = 0; i < block.width; ++i) {
+    double total = 0.0;
+    for (size_t p = 0; p < signs.size(); ++p) total += (signs[p] == '+' ? 1.0 : -1.0) * inputs[p][i];
+    output[i] = total;
+  }
+}
+
+void outputProduct(BuiltinBlock& block, const double* const* inputs, double* output, long) {
+  const std::string& signs = block.parameters->signs;
+  for (int i = 0; i < block.width; ++i) {
+    double total = 1.0;
+    for (size_t p = 0; p < signs.size(); ++p) total = signs[p] == '*' ? total * inputs[p][i] : total / inputs[p][i];
+    output[i] = total;
+  }
+}
+
+/* A delay's or an integrator's output is what it keeps. */
+void outputState(BuiltinBlock& block, const double* const*, double* output, long) {
+  std::copy(block.state.begin(), block.state.end(), output);
+}
+
+void outputStep(BuiltinBlock& block, const double* const*, double* output, long step) {
+  const BuiltinParameters& p = *block.parameters;
+  output[0] = timeOf(block, step) >= p.time ? p.after : p.before;
+}
+
+void outputRamp(BuiltinBlock& block, const double* const*, double* output, long step) {
+  const BuiltinParameters& p = *block.parameters;
+  output[0] = p.initial + p.slope * std::max(0.0, timeOf(block, step) - p.start);
+}
+
+void outputSine(BuiltinBlock& block, const double* const*, double* output, long step) {
+  const BuiltinParameters& p = *block.parameters;
+  output[0] = p.bias + p.amplitude * std::sin(2.0 * std::numbers::pi * p.frequency * timeOf(block, step) + p.phase);
+}
+
+void outputPulse(BuiltinBlock& block, const double* const*, double* output, long step) {
+  const BuiltinParameters& p = *block.parameters;
+  double t = timeOf(block, step);
+  output[0] = t >= p.delay && std::fmod(t - p.delay, p.period) < p.width ? p.amplitude : 0.0;
+}
+
+/* The generator's next output as a double in [0, 1): its top 53 bits times 2^-53. */
+double drawUnit(std::mt19937_64& generator) { return double(generator() >> 11) * 0x1p-53; }
+
+/* One value of the noise: low + (high - low) U for a uniform one; for a Gaussian one, the
+ * Box-Muller transform of two draws, mean + deviation sqrt(-2 ln(1 - U1)) cos(2 pi U2). */
+double drawNoise(BuiltinBlock& block) {
+  const BuiltinParameters& p = *block.parameters;
+  if (p.uniform) return p.low + (p.high - p.low) * drawUnit(block.generator);
+  double radius = std::sqrt(-2.0 * std::log(1.0 - drawUnit(block.generator)));
+  return p.mean + p.deviation * (radius * std::cos(2.0 * std::numbers::pi * drawUnit(block.generator)));
+}
+
+/* One value per step, whichever number of times the step's output is asked for. */
+void outputNoise(BuiltinBlock& block, const double* const*, double* output, long step) {
+  for (; block.drawnStep < step; ++block.drawnStep) block.drawn = drawNoise(block);
+  output[0] = block.drawn;
+}
+
+void outputFromCsv(BuiltinBlock& block, const double* const*, double* output, long step) {
+  output[0] = readTable(block.times.data(), block.data.data(), block.times.size(), timeOf(block, step),
+                        block.parameters->interpolate);
+}
+
+void outputSaturation(BuiltinBlock& block, const double* const* inputs, double* output, long) {
+  const BuiltinParameters& p = *block.parameters;
+  for (int i = 0; i < block.width; ++i) output[i] = std::clamp(inputs[0][i], p.lower, p.upper);
+}
+
+void outputLookup(BuiltinBlock& block, const double* const* inputs, double* output, long) {
+  const BuiltinParameters& p = *block.parameters;
+  for (int i = 0; i < block.width; ++i) output[i] = readTable(p.x.data(), p.y.data(), p.x.size(), inputs[0][i], true);
+}
+
+/* a0 y(k) = sum of b_i u(k - i) - sum over i >= 1 of a_i y(k - i), the past kept per element
+ * as u(k - 1), u(k - 2), ..., then y(k - 1), y(k - 2), ... */
+void outputTransfer(BuiltinBlock& block, const double* const* inputs, double* output, long) {
+  const std::vector<double>& b = block.parameters->numerator;
+  const std::vector<double>& a = block.parameters->denominator;
+  size_t stride = b.size() - 1 + a.size() - 1;
+  for (int i = 0; i < block.width; ++i) {
+    const double* pastInputs = block.state.data() + size_t(i) * stride;
+    const double* pastOutputs = pastInputs + b.size() - 1;
+    double total = b[0] != 0 ? b[0] * inputs[0][i] : 0.0;
+    for (size_t k = 1; k < b.size(); ++k) total += b[k] * pastInputs[k - 1];
+    for (size_t k = 1; k < a.size(); ++k) total -= a[k] * pastOutputs[k - 1];
+    output[i] = total / a[0];
+  }
+}
+
+void updateDelay(BuiltinBlock& block, const double* const* inputs, const double*) {
+  std::copy(inputs[0], inputs[0] + block.width, block.state.begin());
+}
+
+/* Forward Euler: y(k + 1) = y(k) + Ts u(k), within the limits. */
+void updateIntegrator(BuiltinBlock& block, const double* const* inputs, const double*) {
+  const BuiltinParameters& p = *block.parameters;
+  for (int i = 0; i < block.width; ++i)
+    block.state[i] = std::clamp(block.state[i] + block.sampleTime * inputs[0][i], p.lower, p.upper);
+}
+
+/* Shifts `count` past values by one and puts `newest` first. */
+void pushPast(double* past, size_t count, double newest) {
+  if (count == 0) return;
+  std::copy_backward(past, past + count - 1, past + count);
+  past[0] = newest;
+}
+
+void updateTransfer(BuiltinBlock& block, const double* const* inputs, const double* output) {
+  size_t pastInputs = block.parameters->numerator.size() - 1, pastOutputs = block.parameters->denominator.size() - 1;
+  for (int i = 0; i < block.width; ++i) {
+    double* past = block.state.data() + size_t(i) * (pastInputs + pastOutputs);
+    pushPast(past, pastInputs, inputs[0][i]);
+    pushPast(past + pastInputs, pastOutputs, output[i]);
+  }
+}
+
+} // namespace
+
+const BuiltinKind TabBuiltinKind[] = {
+    {"source", readSource, sourcePorts, nullptr, nullptr, outputSource, nullptr},
+    {"constant", readConstant, sourcePorts, nullptr, nullptr, outputConstant, nullptr},
+    {"step", readStep, scalarSourcePorts, nullptr, nullptr, outputStep, nullptr},
+    {"ramp", readRamp, scalarSourcePorts, nullptr, nullptr, outputRamp, nullptr},
+    {"sine", readSine, scalarSourcePorts, nullptr, nullptr, outputSine, nullptr},
+    {"pulse", readPulse, scalarSourcePorts, nullptr, nullptr, outputPulse, nullptr},
+    {"noise", readNoise, scalarSourcePorts, nullptr, startNoise, outputNoise, nullptr},
+    {"from_csv", readFromCsv, scalarSourcePorts, loadCsv, nullptr, outputFromCsv, nullptr},
+    {"gain", readGain, elementwisePorts, nullptr, nullptr, outputGain, nullptr},
+    {"sum", readSum, signedPorts, nullptr, nullptr, outputSum, nullptr},
+    {"product", readProduct, signedPorts, nullptr, nullptr, outputProduct, nullptr},
+    {"saturation", readSaturation, elementwisePorts, nullptr, nullptr, outputSaturation, nullptr},
+    {"lookup", readLookup, elementwisePorts, nullptr, nullptr, outputLookup, nullptr},
+    {"delay", readDelay, statePorts, nullptr, startWithInitialOutput, outputState, updateDelay},
+    {"integrator", readIntegrator, statePorts, nullptr, startWithInitialOutput, outputState, updateIntegrator},
+    {"transfer", readTransfer, transferPorts, nullptr, startTransfer, outputTransfer, updateTransfer},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+const BuiltinKind* FindBuiltinKind(const std::string& name) {
+  for (const BuiltinKind* kind = TabBuiltinKind; kind->name != nullptr; ++kind)
+    if (name == kind->name) return kind;
+  return nullptr;
+}
+
+std::string ListBuiltinKinds() {
+  std::string list;
+  for (const BuiltinKind* kind = TabBuiltinKind; kind->name != nullptr; ++kind)
+    list += std::string(list.empty() ? "" : kind[1].name == nullptr ? " or " : ", ") + kind->name;
+  return list;
+}

@@ -8,9 +8,12 @@
 #include "TablesEvaluation.h"
 
 PrecisionReport MeasureSinglePrecision(const CodeTables& tables) {
-  PrecisionReport report{0, 0.0, {}, 0};
+  PrecisionReport report{0, 0.0, 0.0, {}, 0};
   std::vector<float> single(tables.inputs.size());
-  for (const std::vector<double>& in : SampleInputs(tables, PrecisionCornerSamples, PrecisionRandomSamples, PrecisionSeed)) {
+  auto samples = SampleInputs(tables, PrecisionCornerSamples, PrecisionRandomSamples, PrecisionSeed);
+  size_t firstRandom = samples.size() - size_t(PrecisionRandomSamples); /* the random inputs come last */
+  for (size_t s = 0; s < samples.size(); ++s) {
+    const std::vector<double>& in = samples[s];
     for (size_t j = 0; j < in.size(); ++j) single[j] = float(in[j]);
     double exact = 0.0;
     float rounded = 0.0f;
@@ -20,6 +23,7 @@ PrecisionReport MeasureSinglePrecision(const CodeTables& tables) {
     if (exactGiven != roundedGiven) ++report.statusDisagreements;
     if (!exactGiven || !roundedGiven) continue;
     double difference = std::fabs(double(rounded) - exact);
+    if (s >= firstRandom && !(difference <= report.largestRandom)) report.largestRandom = difference;
     if (difference > report.largestDifference || (std::isnan(difference) && !std::isnan(report.largestDifference))) {
       report.largestDifference = difference;
       report.where = in;
@@ -33,7 +37,8 @@ std::string DescribePrecision(const PrecisionReport& report) {
   std::snprintf(text, sizeof text, "Measured over %d inputs (term corners, points beyond the partitions, random points): ",
                 report.inputCount);
   std::string description = text;
-  std::snprintf(text, sizeof text, "the largest difference from the double-precision output is %.3g", report.largestDifference);
+  std::snprintf(text, sizeof text, "the largest difference from the double-precision output is %.3g (%.3g over the random points alone)",
+                report.largestDifference, report.largestRandom);
   description += text;
   if (!report.where.empty()) {
     description += ", at in = {";

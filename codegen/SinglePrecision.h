@@ -15,6 +15,7 @@ constexpr uint32_t PrecisionSeed = 20261224;
 struct PrecisionReport {
   int inputCount;              /* inputs evaluated both ways */
   double largestDifference;    /* over the inputs where both give an output */
+  double largestRandom;        /* the same over the random inputs alone */
   std::vector<double> where;   /* an input of the largest difference; empty when there is none */
   int statusDisagreements;     /* inputs where only one of the two gives an output */
 };

@@ -10,6 +10,7 @@
 #include "CodeTables.h"
 #include "Controller.h"
 #include "ModelFile.h"
+#include "OutputTargets.h"
 #include "SinglePrecision.h"
 
 namespace {
@@ -21,10 +22,12 @@ struct ExportArguments {
   bool single = false;
 };
 
-int unusable(const std::string& why) {
+int say(const std::string& why, int exitCode) {
   std::fprintf(stderr, "trapeze: export-c: %s\n", why.c_str());
-  return ExitUnusable;
+  return exitCode;
 }
+
+int unusable(const std::string& why) { return say(why, ExitUnusable); }
 
 bool readArguments(const std::vector<std::string>& words, ExportArguments& arguments, std::string& error) {
   std::vector<std::string> positional;
@@ -80,17 +83,24 @@ bool writeFile(const std::filesystem::path& path, const std::string& text, std::
   return true;
 }
 
-bool writeCode(const ExportArguments& arguments, const GeneratedCode& code, std::string& error) {
+/* Writes both files into the folder, made when missing; neither may be an input of the
+ * model. The host's exit code. */
+int writeCode(const ExportArguments& arguments, const ModelPlan& model, const GeneratedCode& code) {
   std::error_code failure;
   std::filesystem::create_directories(arguments.folder, failure);
-  if (failure) return error = "cannot make the folder " + arguments.folder + ": " + failure.message(), false;
-  std::filesystem::path folder(arguments.folder);
-  return writeFile(folder / (arguments.prefix + ".h"), code.header, error) &&
-         writeFile(folder / (arguments.prefix + ".c"), code.source, error);
+  if (failure) return say("cannot make the folder " + arguments.folder + ": " + failure.message(), ExitFailed);
+  std::filesystem::path folder = std::filesystem::absolute(arguments.folder);
+  std::filesystem::path header = folder / (arguments.prefix + ".h"), source = folder / (arguments.prefix + ".c");
+  std::string error;
+  if (!CheckOutputTargets(model, header.string(), "", error) || !CheckOutputTargets(model, source.string(), "", error))
+    return say(error, ExitUnusable);
+  if (!writeFile(header, code.header, error) || !writeFile(source, code.source, error)) return say(error, ExitFailed);
+  return ExitDone;
 }
 
 /* The tables of a started controller, written out. */
-int exportController(const ExportArguments& arguments, const Controller& controller, const BlockEntry& entry) {
+int exportController(const ExportArguments& arguments, const ModelPlan& model, const Controller& controller,
+                     const BlockEntry& entry) {
   std::vector<const char*> names;
   for (int j = 0; j < controller.inputCount; ++j) names.push_back(controller.inputNames[j]);
   ControllerRecords records{controller.kind == MamdaniController, controller.inputCount, controller.partitions,
@@ -101,8 +111,7 @@ int exportController(const ExportArguments& arguments, const Controller& control
   CodeOptions options{arguments.prefix, arguments.single,
                       entry.sfunction + " block \"" + entry.name + "\" of " + std::filesystem::path(arguments.model).filename().string(), ""};
   if (arguments.single) options.precisionNote = DescribePrecision(MeasureSinglePrecision(tables));
-  if (!writeCode(arguments, WriteControllerCode(tables, options), error)) return unusable(error);
-  return ExitDone;
+  return writeCode(arguments, model, WriteControllerCode(tables, options));
 }
 
 /* Starts the block's controller as the block starts (its messages if it cannot) and exports it. */
@@ -120,7 +129,7 @@ int exportFromModel(const ExportArguments& arguments, const ModelPlan& model) {
   Controller controller;
   if (!OpenBlockController(kind, values.data(), int(values.size()), model.folder.c_str(), table, controller, reporter))
     return ExitFailed;
-  int code = exportController(arguments, controller, entry);
+  int code = exportController(arguments, model, controller, entry);
   ReleaseController(table, controller);
   return code;
 }

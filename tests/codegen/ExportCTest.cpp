@@ -360,8 +360,8 @@ TEST_P(ExportC, GeneratedCodeCompilesForACortexM4InBothPrecisions) {
 
 namespace {
 
-/* A model of the fixture's controller, a second one with the given method and files, and a
- * source block. */
+/* A model of the fixture's controller, of others the export refuses, of a source block and
+ * of a Gradex block whose partition file is ctl.h. */
 struct CommandFolder : TempDir {
   CommandFolder() {
     for (const auto& [name, text] : FixtureData) write(name, text);
@@ -370,9 +370,11 @@ struct CommandFolder : TempDir {
       {"name": "seven", "sfunction": "ChainSet", "parameters": ["x.txt y.txt", "rules.txt", -1, 1, 1, "shapes.txt", 7, 11]},
       {"name": "lost", "sfunction": "ChainVal", "parameters": ["x.txt missing.txt", "rules.txt"]},
       {"name": "two-words", "sfunction": "ChainVal", "parameters": ["x.txt", "rules.txt"]},
-      {"name": "short", "sfunction": "ChainVal", "parameters": ["x.txt"]}],
+      {"name": "short", "sfunction": "ChainVal", "parameters": ["x.txt"]},
+      {"name": "grades", "sfunction": "Gradex", "parameters": ["ctl.h"]}],
       "lines": [["in", "ctl:1"], ["in", "ctl:2"], ["in", "seven:1"], ["in", "seven:2"], ["in", "lost:1"], ["in", "lost:2"],
-                ["in", "two-words:1"], ["in", "short:1"]]})");
+                ["in", "two-words:1"], ["in", "short:1"], ["in", "grades"]]})");
+    write("ctl.h", slurp(file("x.txt")));
   }
 };
 
@@ -397,6 +399,7 @@ TEST(ExportCCommand, RefusesWhatItCannotExportWithAMessageAndExitCode) {
       {{"export-c", model, "two-words", "-o", out}, 2, "\"two-words\" cannot start C names"},
       {{"export-c", model, "short", "-o", out}, 1, "[ChainVal] : The block takes 2 parameters, 1 given\n"},
       {{"export-c", model, "ctl", "-o", "-"}, 2, "-o takes a folder"},
+      {{"export-c", model, "ctl", "-o", dir.path}, 2, "ctl.h: is the data file ctl.h of"},
       {{"export-c", model, "seven", "-o", out}, 2, "unknown defuzzification method 7"},
       {{"export-c", model, "lost", "-o", out}, 1, "[ChainVal] : The file cannot be opened\n"},
       {{"export-c", model, "two-words", "--name", "ok", "-o", out}, 1, "[ChainVal] : The number of premises in the rule file"},
@@ -405,7 +408,7 @@ TEST(ExportCCommand, RefusesWhatItCannotExportWithAMessageAndExitCode) {
     HostResult result = RunHost(row.arguments);
     EXPECT_EQ(result.exitCode, row.exitCode) << row.message << "\n" << result.err;
     EXPECT_NE(result.err.find(row.message), std::string::npos) << result.err;
-    EXPECT_FALSE(std::filesystem::exists(out + "/ctl.c")) << row.message;
+    EXPECT_FALSE(std::filesystem::exists(out + "/ctl.c") || std::filesystem::exists(dir.file("ctl.c"))) << row.message;
   }
 }
 

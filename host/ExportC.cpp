@@ -8,8 +8,7 @@
 
 #include "CCode.h"
 #include "CodeTables.h"
-#include "Controller.h"
-#include "ModelFile.h"
+#include "ModelController.h"
 #include "OutputTargets.h"
 #include "SinglePrecision.h"
 
@@ -49,26 +48,6 @@ bool readArguments(const std::vector<std::string>& words, ExportArguments& argum
   return true;
 }
 
-/* The block's messages go to standard error as the block sets them. */
-void printBlockMessage(void*, const char* message) { std::fputs(message, stderr); }
-
-/* The block's dialog as the controller reads it; `texts` keeps the texts the values name. */
-std::vector<DialogValue> dialogOf(const BlockEntry& entry, std::vector<std::string>& texts) {
-  texts.reserve(entry.parameters.size());
-  std::vector<DialogValue> values;
-  for (const mxArray* parameter : entry.parameters) {
-    if (!mxIsChar(parameter)) {
-      values.push_back(DialogValue{nullptr, mxGetNumberOfElements(parameter) > 0 ? mxGetScalar(parameter) : 0.0});
-      continue;
-    }
-    std::vector<char> text(mxGetNumberOfElements(parameter) + 1);
-    mxGetString(parameter, text.data(), mwSize(text.size()));
-    texts.push_back(text.data());
-    values.push_back(DialogValue{texts.back().c_str(), 0.0});
-  }
-  return values;
-}
-
 /* Writes one file whole or not at all: into a neighbour first, renamed over the name. */
 bool writeFile(const std::filesystem::path& path, const std::string& text, std::string& error) {
   std::filesystem::path partial = path.string() + ".partial";
@@ -98,16 +77,17 @@ int writeCode(const ExportArguments& arguments, const ModelPlan& model, const Ge
   return ExitDone;
 }
 
-/* The tables of a started controller, written out. */
-int exportController(const ExportArguments& arguments, const ModelPlan& model, const Controller& controller,
-                     const BlockEntry& entry) {
+/* The tables of a started controller block, written out. */
+int exportController(const ExportArguments& arguments, const ModelPlan& model, const ModelController& block) {
+  const Controller& controller = block.controller;
+  const BlockEntry& entry = *block.entry;
   std::vector<const char*> names;
-  for (int j = 0; j < controller.inputCount; ++j) names.push_back(controller.inputNames[j]);
+  for (const std::string& name : block.inputNames) names.push_back(name.c_str());
   ControllerRecords records{controller.kind == MamdaniController, controller.inputCount, controller.partitions,
                             names.data(), &controller.mamdani, &controller.defuzzifier, &controller.sugeno};
   CodeTables tables;
   std::string error;
-  if (!TabulateController(records, tables, error)) return unusable("block \"" + entry.name + "\": " + error);
+  if (!TabulateController(records, tables, error)) return unusable(entry.place + ": " + error);
   CodeOptions options{arguments.prefix, arguments.single,
                       entry.sfunction + " block \"" + entry.name + "\" of " + std::filesystem::path(arguments.model).filename().string(), ""};
   if (arguments.single) options.precisionNote = DescribePrecision(MeasureSinglePrecision(tables));
@@ -116,22 +96,12 @@ int exportController(const ExportArguments& arguments, const ModelPlan& model, c
 
 /* Starts the block's controller as the block starts (its messages if it cannot) and exports it. */
 int exportFromModel(const ExportArguments& arguments, const ModelPlan& model) {
-  int at = FindBlock(model, arguments.block);
-  if (at < 0) return unusable("the model has no block \"" + arguments.block + "\"");
-  const BlockEntry& entry = model.blocks[size_t(at)];
-  ControllerKind kind;
-  if (entry.builtin != nullptr || !FindControllerKind(entry.sfunction.c_str(), &kind))
-    return unusable("block \"" + entry.name + "\" is no ChainSet or ChainVal block");
-  std::vector<std::string> texts;
-  std::vector<DialogValue> values = dialogOf(entry, texts);
-  Reporter reporter{entry.sfunction.c_str(), printBlockMessage, nullptr};
-  TabReference* table = nullptr;
-  Controller controller;
-  if (!OpenBlockController(kind, values.data(), int(values.size()), model.folder.c_str(), table, controller, reporter))
-    return ExitFailed;
-  int code = exportController(arguments, model, controller, entry);
-  ReleaseController(table, controller);
-  return code;
+  ModelController block;
+  ExitCode code;
+  if (!FindControllerBlock(model, arguments.block, "export-c", block)) return ExitUnusable;
+  int exported = StartControllerBlock(model, "export-c", block, &code) ? exportController(arguments, model, block) : code;
+  CloseControllerBlock(block);
+  return exported;
 }
 
 }  // namespace

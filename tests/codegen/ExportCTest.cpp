@@ -384,7 +384,7 @@ TEST(ExportCCommand, RefusesWhatItCannotExportWithAMessageAndExitCode) {
   struct Row {
     std::vector<std::string> arguments;
     int exitCode;
-    const char* message;
+    std::string message;
   };
   const Row rows[] = {
       {{"export-c"}, 2, "trapeze: export-c: takes MODEL.json BLOCK"},
@@ -392,8 +392,8 @@ TEST(ExportCCommand, RefusesWhatItCannotExportWithAMessageAndExitCode) {
       {{"export-c", model, "ctl", "-o"}, 2, "option without its value: -o"},
       {{"export-c", model, "ctl", "--double", "-o", out}, 2, "unknown option"},
       {{"export-c", dir.file("none.json"), "ctl", "-o", out}, 2, "trapeze: export-c: "},
-      {{"export-c", model, "nothing", "-o", out}, 2, "the model has no block \"nothing\""},
-      {{"export-c", model, "in", "-o", out}, 2, "block \"in\" is no ChainSet or ChainVal block"},
+      {{"export-c", model, "nothing", "-o", out}, 2, "trapeze: export-c: " + model + ": no block nothing"},
+      {{"export-c", model, "in", "-o", out}, 2, "export-c evaluates a ChainSet or ChainVal block"},
       {{"export-c", model, "ctl", "--name", "9lives", "-o", out}, 2, "\"9lives\" cannot start C names"},
       {{"export-c", model, "ctl", "--name", "../up", "-o", out}, 2, "\"../up\" cannot start C names"},
       {{"export-c", model, "two-words", "-o", out}, 2, "\"two-words\" cannot start C names"},
@@ -401,6 +401,7 @@ TEST(ExportCCommand, RefusesWhatItCannotExportWithAMessageAndExitCode) {
       {{"export-c", model, "ctl", "-o", "-"}, 2, "-o takes a folder"},
       {{"export-c", model, "ctl", "-o", dir.path}, 2, "ctl.h: is the data file ctl.h of"},
       {{"export-c", model, "seven", "-o", out}, 2, "unknown defuzzification method 7"},
+      {{"export-c", model, "lost", "-o", out}, 1, "trapeze: export-c: blocks[3] \"lost\": the block cannot start"},
       {{"export-c", model, "lost", "-o", out}, 1, "[ChainVal] : The file cannot be opened\n"},
       {{"export-c", model, "two-words", "--name", "ok", "-o", out}, 1, "[ChainVal] : The number of premises in the rule file"},
   };
@@ -423,7 +424,7 @@ TEST(ExportCCommand, WritesBothFilesIntoAFolderItMakesAndNothingElse) {
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{"ctl.c", "ctl.h"}));
   std::string source = slurp(out + "/ctl.c");
-  EXPECT_NE(source.find("/* 1: x is mid* /? ?/ */"), std::string::npos) << "the term's name, made safe in its comment";
+  EXPECT_NE(source.find("/* 1: in is mid* /? ?/ */"), std::string::npos) << "the term's name, made safe in its comment";
   for (const char* absent : {"malloc", "printf", "stdio", "stdlib"}) EXPECT_EQ(source.find(absent), std::string::npos) << absent;
 }
 

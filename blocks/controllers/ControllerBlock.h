@@ -4,6 +4,7 @@
 #pragma once
 #include "BlockFrame.h"
 #include "Controller.h"
+#include "InheritedSampleTime.h"
 
 /* The dialog of a controller block: the partition files (one parameter, the names separated
  * by spaces) and the rule file, then ChainSet's operators and defuzzification. */
@@ -89,10 +90,8 @@ static void mdlInitializeSizes(SimStruct* S) {
   if (project == nullptr) return;
   if (DeclareDynamicInputs(S, project->inputCount, -1) && DeclareOutputPort(S, 1))
     DeclareSampleTimesAndWork(S, 0, 0, 0);
-  if (IsOwnRoot(S)) ReleaseProject(S, project, ReleaseController);
+  if (IsOwnRoot(S)) ReleaseProject(S, ReleaseController);
 }
-
-static void mdlInitializeSampleTimes(SimStruct* S) { DeclareInheritedSampleTime(S); }
 
 /* Reads the Project's files and registers its partitions (and conclusions) in the model's
  * reference table. */
@@ -116,9 +115,6 @@ static void mdlOutputs(SimStruct* S, int_T) {
 }
 
 /* Releases the Project and its entries of the model's reference table. */
-static void mdlTerminate(SimStruct* S) {
-  Controller* project = ProjectOf<Controller>(S);
-  if (project != nullptr) ReleaseProject(S, project, ReleaseController);
-}
+static void mdlTerminate(SimStruct* S) { ReleaseProject(S, ReleaseController); }
 
 #include "DynamicInputs.h"

@@ -94,11 +94,14 @@ void KeepReferenceTable(SimStruct* S, TabReference* table);
 /* InitPartition against the model's reference table. */
 bool InitBlockPartition(SimStruct* S, Partition& partition, const Reporter& reporter);
 
-/* Frees what the Project holds with `release`, giving it the model's reference table to
- * release its entries from, or none for an own root (whose user data is this Project);
- * then frees the Project and clears the block's user data. */
+/* Releases the block's Project, if it still has one: frees what the Project holds with
+ * `release`, giving it the model's reference table to release its entries from, or none for
+ * an own root (whose user data is this Project); then frees the Project and clears the
+ * block's user data. */
 template <class Project>
-void ReleaseProject(SimStruct* S, Project* project, void (*release)(TabReference*& table, Project& project)) {
+void ReleaseProject(SimStruct* S, void (*release)(TabReference*& table, Project& project)) {
+  Project* project = ProjectOf<Project>(S);
+  if (project == nullptr) return;
   TabReference* table = IsOwnRoot(S) ? nullptr : ReferenceTableOf(S);
   release(table, *project);
   if (!IsOwnRoot(S)) KeepReferenceTable(S, table);
@@ -108,7 +111,9 @@ void ReleaseProject(SimStruct* S, Project* project, void (*release)(TabReference
 
 /* The same for a Project that holds no entry of the reference table. */
 template <class Project>
-void ReleaseProject(SimStruct* S, Project* project, void (*release)(Project& project)) {
+void ReleaseProject(SimStruct* S, void (*release)(Project& project)) {
+  Project* project = ProjectOf<Project>(S);
+  if (project == nullptr) return;
   release(*project);
   ReleaseMemory(project);
   ssSetUserData(S, nullptr);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "BlockFrame.h"
+#include "InheritedSampleTime.h"
 #include "Partition.h"
 
 /* The Project of a fuzzification block is exactly one Partition; its one dialog parameter
@@ -29,10 +30,8 @@ static void mdlInitializeSizes(SimStruct* S) {
   const int inputWidths[] = {InputWidth};
   if (sized && DeclareInputPorts(S, inputWidths, 1) && DeclareOutputPort(S, project->termCount + 1))
     DeclareSampleTimesAndWork(S, 0, 0, 0);
-  if (IsOwnRoot(S)) ReleaseProject(S, project, ReleasePartition);
+  if (IsOwnRoot(S)) ReleaseProject(S, ReleasePartition);
 }
-
-static void mdlInitializeSampleTimes(SimStruct* S) { DeclareInheritedSampleTime(S); }
 
 #define MDL_START
 static void mdlStart(SimStruct* S) {
@@ -53,7 +52,4 @@ static void mdlOutputs(SimStruct* S, int_T) {
   std::memcpy(ssGetOutputPortRealSignal(S, 0), grades, sizeof(double) * project->termCount);
 }
 
-static void mdlTerminate(SimStruct* S) {
-  Project* project = ProjectOf<Project>(S);
-  if (project != nullptr) ReleaseProject(S, project, ReleasePartition);
-}
+static void mdlTerminate(SimStruct* S) { ReleaseProject(S, ReleasePartition); }

@@ -89,4 +89,63 @@ TEST(CreateProject, ReportsEachFailure) {
   }
 }
 
+/* The table each release was handed, and how often a release ran. */
+TabReference* tableHanded = nullptr;
+int releases = 0;
+
+/* Releases the Project's entry, as a producer's release does: the last entry frees the table. */
+void releaseEntry(TabReference*& table, SingleFileProject& project) {
+  tableHanded = table;
+  ++releases;
+  ReleaseReference(table, project.referenceIndex);
+}
+
+SingleFileProject* NewProject(int referenceIndex) {
+  auto* project = AllocateArray<SingleFileProject>(1);
+  project->referenceIndex = referenceIndex;
+  return project;
+}
+
+TEST(ReleaseProject, HandsABlockOfAModelTheModelsTableAndKeepsWhatTheReleaseLeaves) {
+  RecordingReporter errors;
+  const char name[NameSlotSize] = "low";
+  SimStruct root, block;
+  block.root = &root;
+  TabReference* table = nullptr;
+  ASSERT_TRUE(AcquireReferenceTable(table, errors.reporter));
+  ASSERT_TRUE(FillReferenceEntry(*table, name, NameSlotSize, 1, errors.reporter));
+  CountReferenceEntry(*table);
+  root.userData = table;
+  block.userData = NewProject(0);
+  releases = 0;
+  ReleaseProject(&block, releaseEntry);
+  EXPECT_EQ(tableHanded, table);
+  EXPECT_EQ(block.userData, nullptr);
+  EXPECT_EQ(root.userData, nullptr) << "the release freed the table with its last entry";
+  ReleaseProject(&block, releaseEntry);
+  EXPECT_EQ(releases, 1) << "a block whose Project is gone releases nothing";
+}
+
+TEST(ReleaseProject, HandsAnOwnRootNoTable) {
+  SimStruct own;
+  own.root = &own;
+  own.userData = NewProject(-1); /* an own root's user data is its Project, not a table */
+  tableHanded = reinterpret_cast<TabReference*>(&own);
+  ReleaseProject(&own, releaseEntry);
+  EXPECT_EQ(tableHanded, nullptr);
+  EXPECT_EQ(own.userData, nullptr);
+}
+
+bool startedWhenRegistered(SimStruct*, const SingleFileProject& project) { return project.referenceIndex != -1; }
+
+TEST(StartedProjectOf, GivesTheProjectOnlyOnceItsStartSucceeded) {
+  SimStruct block;
+  EXPECT_EQ(StartedProjectOf(&block, startedWhenRegistered), nullptr) << "no Project";
+  SingleFileProject project{nullptr, -1};
+  block.userData = &project;
+  EXPECT_EQ(StartedProjectOf(&block, startedWhenRegistered), nullptr) << "not started";
+  project.referenceIndex = 0;
+  EXPECT_EQ(StartedProjectOf(&block, startedWhenRegistered), &project);
+}
+
 } // namespace

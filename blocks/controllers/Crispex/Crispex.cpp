@@ -6,6 +6,7 @@
 
 #include "BlockFrame.h"
 #include "Defuzzification.h"
+#include "InheritedSampleTime.h"
 
 static const char* const BlockName = "Crispex";
 
@@ -35,10 +36,8 @@ static void mdlInitializeSizes(SimStruct* S) {
   const int inputWidths[] = {DYNAMICALLY_SIZED};
   if (sized && DeclareInputPorts(S, inputWidths, 1) && DeclareOutputPort(S, 1))
     DeclareSampleTimesAndWork(S, 0, 0, 0);
-  if (IsOwnRoot(S)) ReleaseProject(S, project, ReleaseDefuzzifier);
+  if (IsOwnRoot(S)) ReleaseProject(S, ReleaseDefuzzifier);
 }
-
-static void mdlInitializeSampleTimes(SimStruct* S) { DeclareInheritedSampleTime(S); }
 
 /* Takes the input as a SymbolicSignal (one grade per registered symbol, then its
  * ReferenceIndex), matches the file against those symbols, then computes the attributes. */
@@ -61,9 +60,6 @@ static void mdlOutputs(SimStruct* S, int_T) {
       Defuzzify(*project, ssGetInputPortRealSignalPtrs(S, 0), BlockReporter(S, BlockName));
 }
 
-static void mdlTerminate(SimStruct* S) {
-  Project* project = ProjectOf<Project>(S);
-  if (project != nullptr) ReleaseProject(S, project, ReleaseDefuzzifier);
-}
+static void mdlTerminate(SimStruct* S) { ReleaseProject(S, ReleaseDefuzzifier); }
 
 #include "simulink.c"

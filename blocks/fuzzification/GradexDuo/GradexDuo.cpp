@@ -7,8 +7,9 @@
 #include <cstring>
 
 #include "BlockFrame.h"
-#include "PlanarPartition.h"
+#include "InheritedSampleTime.h"
 #include "mex.h"
+#include "PlanarPartition.h"
 
 static const char* const BlockName = "GradexDuo";
 
@@ -48,10 +49,8 @@ static void mdlInitializeSizes(SimStruct* S) {
   if (sized && DeclareInputPorts(S, inputWidths, 2) &&
       DeclareOutputPort(S, project->plane.symbolCount + 1))
     DeclareSampleTimesAndWork(S, 0, 0, 0);
-  if (IsOwnRoot(S)) ReleaseProject(S, project, releaseProject);
+  if (IsOwnRoot(S)) ReleaseProject(S, releaseProject);
 }
-
-static void mdlInitializeSampleTimes(SimStruct* S) { DeclareInheritedSampleTime(S); }
 
 #define MDL_START
 static void mdlStart(SimStruct* S) {
@@ -76,9 +75,6 @@ static void mdlOutputs(SimStruct* S, int_T) {
     std::memcpy(ssGetOutputPortRealSignal(S, 0), grades, sizeof(double) * project->plane.symbolCount);
 }
 
-static void mdlTerminate(SimStruct* S) {
-  Project* project = ProjectOf<Project>(S);
-  if (project != nullptr) ReleaseProject(S, project, releaseProject);
-}
+static void mdlTerminate(SimStruct* S) { ReleaseProject(S, releaseProject); }
 
 #include "simulink.c"

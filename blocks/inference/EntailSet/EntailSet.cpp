@@ -5,6 +5,7 @@
 
 #include "BlockFrame.h"
 #include "InferenceInputs.h"
+#include "InheritedSampleTime.h"
 #include "MamdaniRules.h"
 
 static const char* const BlockName = "EntailSet";
@@ -37,10 +38,8 @@ static void mdlInitializeSizes(SimStruct* S) {
       DeclareDynamicInputs(S, project->premiseCount, -1) &&
       DeclareOutputPort(S, project->symbolCount + 1))
     DeclareSampleTimesAndWork(S, 0, 0, 0);
-  if (IsOwnRoot(S)) ReleaseProject(S, project, ReleaseMamdaniRules);
+  if (IsOwnRoot(S)) ReleaseProject(S, ReleaseMamdaniRules);
 }
-
-static void mdlInitializeSampleTimes(SimStruct* S) { DeclareInheritedSampleTime(S); }
 
 #define MDL_START
 static void mdlStart(SimStruct* S) {
@@ -66,9 +65,6 @@ static void mdlOutputs(SimStruct* S, int_T) {
   EvaluateMamdaniRules(*project, grades, ssGetOutputPortRealSignal(S, 0));
 }
 
-static void mdlTerminate(SimStruct* S) {
-  Project* project = ProjectOf<Project>(S);
-  if (project != nullptr) ReleaseProject(S, project, ReleaseMamdaniRules);
-}
+static void mdlTerminate(SimStruct* S) { ReleaseProject(S, ReleaseMamdaniRules); }
 
 #include "simulink.c"

@@ -8,6 +8,7 @@
 
 #include "BlockFrame.h"
 #include "InferenceInputs.h"
+#include "InheritedSampleTime.h"
 #include "SugenoRules.h"
 
 static const char* const BlockName = "EntailTune";
@@ -61,10 +62,8 @@ static void mdlInitializeSizes(SimStruct* S) {
       DeclareDynamicInputs(S, project->premiseCount, project->ruleCount) &&
       declareOutputs(S, project->ruleCount))
     DeclareSampleTimesAndWork(S, 2 * project->ruleCount, 1, 0);
-  if (IsOwnRoot(S)) ReleaseProject(S, project, ReleaseSugenoRules);
+  if (IsOwnRoot(S)) ReleaseProject(S, ReleaseSugenoRules);
 }
-
-static void mdlInitializeSampleTimes(SimStruct* S) { DeclareInheritedSampleTime(S); }
 
 /* The adjustments input must hold one value per rule counted while sizing; false after
  * reporting another width. */
@@ -126,9 +125,6 @@ static void mdlOutputs(SimStruct* S, int_T) {
   if (hasActivationsPort(S)) writeRulePort(S, conclusionsPort ? 2 : 1, activations, ruleCount);
 }
 
-static void mdlTerminate(SimStruct* S) {
-  Project* project = ProjectOf<Project>(S);
-  if (project != nullptr) ReleaseProject(S, project, ReleaseSugenoRules);
-}
+static void mdlTerminate(SimStruct* S) { ReleaseProject(S, ReleaseSugenoRules); }
 
 #include "simulink.c"

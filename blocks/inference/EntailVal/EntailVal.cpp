@@ -5,6 +5,7 @@
 
 #include "BlockFrame.h"
 #include "InferenceInputs.h"
+#include "InheritedSampleTime.h"
 #include "SugenoRules.h"
 
 static const char* const BlockName = "EntailVal";
@@ -30,10 +31,8 @@ static void mdlInitializeSizes(SimStruct* S) {
   if (ReadSugenoHeader(*project, BlockReporter(S, BlockName)) &&
       DeclareDynamicInputs(S, project->premiseCount, -1) && DeclareOutputPort(S, 1))
     DeclareSampleTimesAndWork(S, 0, 0, 0);
-  if (IsOwnRoot(S)) ReleaseProject(S, project, ReleaseSugenoRules);
+  if (IsOwnRoot(S)) ReleaseProject(S, ReleaseSugenoRules);
 }
-
-static void mdlInitializeSampleTimes(SimStruct* S) { DeclareInheritedSampleTime(S); }
 
 #define MDL_START
 static void mdlStart(SimStruct* S) {
@@ -53,9 +52,6 @@ static void mdlOutputs(SimStruct* S, int_T) {
                       BlockReporter(S, BlockName));
 }
 
-static void mdlTerminate(SimStruct* S) {
-  Project* project = ProjectOf<Project>(S);
-  if (project != nullptr) ReleaseProject(S, project, ReleaseSugenoRules);
-}
+static void mdlTerminate(SimStruct* S) { ReleaseProject(S, ReleaseSugenoRules); }
 
 #include "simulink.c"

@@ -6,6 +6,7 @@
 
 #include "BlockFrame.h"
 #include "FuzzyNumbers.h"
+#include "InheritedSampleTime.h"
 
 static const char* const BlockName = "Apexel";
 
@@ -46,8 +47,6 @@ static void mdlInitializeSizes(SimStruct* S) {
   if (DeclareInputPorts(S, inputWidths, 1) && DeclareOutputPort(S, TrapezoidWidth))
     DeclareSampleTimesAndWork(S, window, 1, 0);
 }
-
-static void mdlInitializeSampleTimes(SimStruct* S) { DeclareInheritedSampleTime(S); }
 
 #define MDL_START
 static void mdlStart(SimStruct* S) {

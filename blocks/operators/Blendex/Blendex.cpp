@@ -7,6 +7,7 @@
 
 #include "BlockFrame.h"
 #include "FuzzyNumbers.h"
+#include "InheritedSampleTime.h"
 
 static const char* const BlockName = "Blendex";
 
@@ -31,8 +32,6 @@ static void mdlInitializeSizes(SimStruct* S) {
   if (!CheckDialog(S, BlendexParameterCount, mdlCheckParameters)) return;
   if (DeclareScalarInputs(S, inputCount(S)) && DeclareOutputPort(S, 1)) DeclareSampleTimesAndWork(S, 0, 0, 1);
 }
-
-static void mdlInitializeSampleTimes(SimStruct* S) { DeclareInheritedSampleTime(S); }
 
 #define MDL_START
 static void mdlStart(SimStruct* S) {

@@ -4,6 +4,7 @@
 #define S_FUNCTION_LEVEL 2
 
 #include "BlockFrame.h"
+#include "InheritedSampleTime.h"
 #include "Operators.h"
 
 static const char* const BlockName = "Blendor";
@@ -26,8 +27,6 @@ static void mdlInitializeSizes(SimStruct* S) {
   if (inputCount < 2) inputCount = 2;
   if (DeclareScalarInputs(S, inputCount) && DeclareOutputPort(S, 1)) DeclareSampleTimesAndWork(S, 0, 0, 0);
 }
-
-static void mdlInitializeSampleTimes(SimStruct* S) { DeclareInheritedSampleTime(S); }
 
 #define MDL_START
 static void mdlStart(SimStruct*) {}

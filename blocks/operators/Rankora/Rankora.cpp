@@ -6,6 +6,7 @@
 
 #include "BlockFrame.h"
 #include "FuzzyNumbers.h"
+#include "InheritedSampleTime.h"
 
 static const char* const BlockName = "Rankora";
 
@@ -25,8 +26,6 @@ static void mdlInitializeSizes(SimStruct* S) {
   if (DeclareInputPorts(S, inputWidths, 2) && DeclareOutputPort(S, TrapezoidWidth))
     DeclareSampleTimesAndWork(S, 0, 1, 0);
 }
-
-static void mdlInitializeSampleTimes(SimStruct* S) { DeclareInheritedSampleTime(S); }
 
 /* The method is fixed for the whole run; the parameter is not read again. */
 #define MDL_START

@@ -5,6 +5,7 @@
 
 #include "BlockFrame.h"
 #include "FuzzyNumbers.h"
+#include "InheritedSampleTime.h"
 
 static const char* const BlockName = "Tallyx";
 
@@ -51,8 +52,6 @@ static void mdlInitializeSizes(SimStruct* S) {
   if (DeclareInputPorts(S, widths, count) && DeclareOutputPort(S, TrapezoidWidth))
     DeclareSampleTimesAndWork(S, 0, count, 0);
 }
-
-static void mdlInitializeSampleTimes(SimStruct* S) { DeclareInheritedSampleTime(S); }
 
 #define MDL_START
 static void mdlStart(SimStruct* S) { scanSignList(S, ssGetIWork(S), ssGetNumIWork(S)); }

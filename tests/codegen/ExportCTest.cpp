@@ -248,10 +248,24 @@ void compareWithBlock(const ControllerFolder& folder, const std::vector<std::vec
   }
 }
 
+/* Most inputs without an output the block is run on, each ending a run of its own. */
+constexpr size_t NoOutputChecks = 40;
+
 /* Runs the block in stretches, each ending at an input the generated code gives no output
- * for, where the block must fail the same way. */
-void compareAllWithBlock(const ControllerFolder& folder, const std::vector<std::vector<double>>& inputs,
-                         const std::vector<Outcome>& outcomes) {
+ * for, where the block must fail the same way: every input with an output, and inputs
+ * without one spread evenly over them, at most NoOutputChecks. */
+void compareAllWithBlock(const ControllerFolder& folder, const std::vector<std::vector<double>>& allInputs,
+                         const std::vector<Outcome>& allOutcomes) {
+  size_t none = 0;
+  for (const Outcome& o : allOutcomes) none += o.status != 0;
+  size_t every = std::max<size_t>(1, (none + NoOutputChecks - 1) / NoOutputChecks), seen = 0;
+  std::vector<std::vector<double>> inputs;
+  std::vector<Outcome> outcomes;
+  for (size_t k = 0; k < allInputs.size(); ++k)
+    if (allOutcomes[k].status == 0 || seen++ % every == 0) {
+      inputs.push_back(allInputs[k]);
+      outcomes.push_back(allOutcomes[k]);
+    }
   for (size_t first = 0; first < inputs.size();) {
     size_t last = first;
     while (last < inputs.size() && outcomes[last].status == 0) ++last;

@@ -220,8 +220,8 @@ bool readIntegrator(const json& value, BuiltinParameters& parameters, std::strin
   if (!readFiniteList(initial.is_array() ? initial : json::array({initial}), parameters.values[0]))
     return fail(error, "an integrator's \"initial\" is a finite number or a non-empty list of them");
   if (parameters.lower > parameters.upper) return fail(error, "an integrator's \"lower\" is at most its \"upper\"");
-  for (double initial : parameters.values[0])
-    if (initial < parameters.lower || initial > parameters.upper)
+  for (double output : parameters.values[0])
+    if (output < parameters.lower || output > parameters.upper)
       return fail(error, "an integrator's \"initial\" lies between its \"lower\" and \"upper\"");
   return true;
 }
@@ -351,16 +351,29 @@ bool loadCsv(BuiltinBlock& block, const std::string& folder, std::string& error)
 
 // ---- starting
 
-void startWithInitialOutput(BuiltinBlock& block) { block.state = block.parameters->values[0]; }
+/* Most past values a transfer keeps, over all its elements. */
+constexpr size_t MaxPastValues = size_t(1) << 24;
 
-void startTransfer(BuiltinBlock& block) {
-  const BuiltinParameters& p = *block.parameters;
-  block.state.assign(size_t(block.width) * (p.numerator.size() - 1 + p.denominator.size() - 1), 0.0);
+bool startWithInitialOutput(BuiltinBlock& block, std::string&) {
+  block.state = block.parameters->values[0];
+  return true;
 }
 
-void startNoise(BuiltinBlock& block) {
+bool startTransfer(BuiltinBlock& block, std::string& error) {
+  const BuiltinParameters& p = *block.parameters;
+  size_t perElement = p.numerator.size() - 1 + p.denominator.size() - 1;
+  if (perElement > MaxPastValues / std::max(block.width, 1))
+    return fail(error, "a transfer keeps at most " + std::to_string(MaxPastValues) +
+                           " past values, its width times its orders (here " + std::to_string(block.width) +
+                           " x " + std::to_string(perElement) + ")");
+  block.state.assign(size_t(block.width) * perElement, 0.0);
+  return true;
+}
+
+bool startNoise(BuiltinBlock& block, std::string&) {
   block.generator.seed(block.parameters->seed);
   block.drawnStep = -1;
+  return true;
 }
 
 // ---- steps

@@ -62,8 +62,9 @@ struct BuiltinKind {
   BuiltinPorts (*ports)(const BuiltinParameters& parameters);
   /* Loads the data files the parameters name (relative to `folder`); null when there are none. */
   bool (*load)(BuiltinBlock& block, const std::string& folder, std::string& error);
-  /* Sizes and sets the block's state once its width is settled; null when it keeps none. */
-  void (*start)(BuiltinBlock& block);
+  /* Sizes and sets the block's state once its width is settled; false with `error` when it
+   * would keep more than the host holds. Null when it keeps none. */
+  bool (*start)(BuiltinBlock& block, std::string& error);
   BuiltinOutputs outputs;
   BuiltinUpdate update; /* null when nothing is kept between steps */
 };

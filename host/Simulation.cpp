@@ -292,15 +292,19 @@ ExitCode checkBuiltinWidths(Run& run) {
   return ExitSuccess;
 }
 
-/* Gives each built-in block its inputs and its state, before any block starts. */
-void startBuiltins(Run& run) {
+/* Gives each built-in block its inputs and its state, before any block starts; a model
+ * error when a block would keep more than the host holds. */
+ExitCode startBuiltins(Run& run) {
   for (Node& node : run.nodes) {
     if (isSFunction(node)) continue;
     for (const InputPortData& input : node.S.inputs)
       node.inputStarts.push_back(input.signals.empty() ? nullptr : input.signals[0]);
     node.builtin.width = node.S.outputs[0].width;
-    if (node.builtin.kind->start != nullptr) node.builtin.kind->start(node.builtin);
+    std::string error;
+    if (node.builtin.kind->start != nullptr && !node.builtin.kind->start(node.builtin, error))
+      return modelError(run, node.entry->place + ": " + error);
   }
+  return ExitSuccess;
 }
 
 void computeBuiltin(Node& node, long step) {
@@ -315,7 +319,7 @@ void initializeBuiltinOutputs(Run& run) {
 }
 
 ExitCode startBlocks(Run& run) {
-  startBuiltins(run);
+  if (ExitCode code = startBuiltins(run)) return code;
   initializeBuiltinOutputs(run);
   for (int i : run.order) {
     Node& node = run.nodes[i];

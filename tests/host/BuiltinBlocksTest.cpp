@@ -274,4 +274,16 @@ TEST(BuiltinBlocks, RefuseAnUnusableCsvNamingTheBlockAndTheFile) {
   }
 }
 
+TEST(BuiltinBlocks, RefuseATransferThatWouldKeepMoreThanTheHostHolds) {
+  std::string wide = "[0", numerator = "[1";
+  for (int i = 1; i < 1024; ++i) wide += ", 0";
+  for (int i = 1; i < 16386; ++i) numerator += ", 0";
+  TempDir dir;
+  HostResult result = RunModel(dir, R"({"steps": 1, "blocks": [{"name": "u", "constant": )" + wide + R"(]},
+      {"name": "b", "transfer": {"numerator": )" + numerator + R"(], "denominator": [1]}}], "lines": [["u", "b"]]})");
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_NE(result.err.find(R"(blocks[1] "b": a transfer keeps at most 16777216 past values, its width times its orders (here 1024 x 16385))"),
+            std::string::npos) << result.err.substr(0, 300);
+}
+
 } // namespace

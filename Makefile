@@ -15,7 +15,8 @@ TEST_PACKAGES = libgtest-dev libgmock-dev libbenchmark-dev libfuzzylite-dev fuzz
                 octave liboctave-dev fonts-freefont-otf ghostscript \
                 valgrind clang libclang-rt-14-dev pkg-config python3 \
                 octave-fuzzy-logic-toolkit fuzzylite \
-                gcc-arm-linux-gnueabihf libc6-dev-armhf-cross qemu-user gcc-arm-none-eabi libnewlib-arm-none-eabi
+                gcc-arm-linux-gnueabihf libc6-dev-armhf-cross qemu-user gcc-arm-none-eabi libnewlib-arm-none-eabi \
+                python3-dev pybind11-dev python3-numpy python3-pytest python3-distributed
 MAIN_EXAMPLE = examples/tank/tank.json
 # the example runs whose pictures the README shows, each drawn beside its model as STEM.png
 PLOTTED_EXAMPLES = examples/tank/tank.json examples/tank-sugeno/tank-sugeno.json

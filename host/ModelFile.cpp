@@ -188,7 +188,38 @@ static json readDocument(const std::string& path, std::string& error) {
   return document;
 }
 
+/* The block object of the model's block list named `name`; none when there is none. */
+static json* findBlockObject(json& document, const std::string& name) {
+  if (!document.is_object() || !document.contains("blocks") || !document["blocks"].is_array()) return nullptr;
+  for (json& block : document["blocks"])
+    if (block.is_object() && block.contains("name") && block["name"] == name) return &block;
+  return nullptr;
+}
+
+/* Replaces, in the model's blocks, the fields that the overrides name: a field the block
+ * has, or the parameters of an S-function block; never a block's name. */
+static bool applyOverrides(json& document, const json& overrides, Failure& failure) {
+  if (!overrides.is_object()) return failure.fail("overrides", "an object from block names to their fields");
+  for (auto& [name, fields] : overrides.items()) {
+    std::string place = "overrides: \"" + name + "\"";
+    json* block = findBlockObject(document, name);
+    if (block == nullptr) return failure.fail(place, "no block of that name");
+    if (!fields.is_object()) return failure.fail(place, "an object of the fields it replaces");
+    for (auto& [key, value] : fields.items()) {
+      bool replaceable = key != "name" && (block->contains(key) || (key == "parameters" && block->contains("sfunction")));
+      if (!replaceable) return failure.fail(place, "no field \"" + key + "\" to replace");
+      (*block)[key] = value;
+    }
+  }
+  return true;
+}
+
 bool ReadModelFile(const std::string& path, ModelPlan& model, std::string& error) {
+  return ReadModelFileWithOverrides(path, "", model, error);
+}
+
+bool ReadModelFileWithOverrides(const std::string& path, const std::string& overrides, ModelPlan& model,
+                                std::string& error) {
   model.file = path;
   /* a model on standard input names its files relative to the current folder */
   model.folder = path == "-" ? std::filesystem::current_path().string()
@@ -196,7 +227,9 @@ bool ReadModelFile(const std::string& path, ModelPlan& model, std::string& error
   json document = readDocument(path, error);
   if (document.is_discarded()) return false;
   Failure failure{error};
-  if (readModel(document, model, failure)) return true;
+  json changes = overrides.empty() ? json::object() : json::parse(overrides, nullptr, false);
+  bool read = !changes.is_discarded() || failure.fail("overrides", "not valid JSON");
+  if (read && applyOverrides(document, changes, failure) && readModel(document, model, failure)) return true;
   error = modelPlace(path) + ": " + error;
   return false;
 }

@@ -43,6 +43,12 @@ struct ModelPlan {
  * relative to the current folder); false with a message naming the place. */
 bool ReadModelFile(const std::string& path, ModelPlan& model, std::string& error);
 
+/* As ReadModelFile, with the fields of blocks that `overrides` replaces first: a JSON object
+ * from block names to objects of fields in the model file's own terms, such as
+ * {"k": {"gain": 2.5}}; none when it is empty. */
+bool ReadModelFileWithOverrides(const std::string& path, const std::string& overrides, ModelPlan& model,
+                                std::string& error);
+
 /* Turns a JSON parameter list text into dialog parameters; false with a message. */
 bool ReadParameterList(const std::string& text, std::vector<mxArray*>& parameters, std::string& error);
 

@@ -1,6 +1,10 @@
 /* trapeze host: one run of a model. */
 #include "Simulation.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
@@ -38,18 +42,34 @@ struct Run {
   RunEnd& end;
 };
 
-void say(const std::string& text) { std::fprintf(stderr, "trapeze: %s\n", text.c_str()); }
+/* Hands a message on: kept without its line break when the run keeps its messages, else
+ * printed on standard error with `prefix` before it. */
+void tell(const RunOptions& options, const char* prefix, std::string text) {
+  if (options.messages == nullptr) {
+    BreakProgressLine();
+    std::fprintf(stderr, "%s%s", prefix, text.c_str());
+    return;
+  }
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  options.messages->push_back(std::move(text));
+}
+
+void say(const Run& run, const std::string& text) { tell(run.options, "trapeze: ", text + "\n"); }
 
 ExitCode modelError(const Run& run, const std::string& text) {
-  say(run.model.file + ": " + text);
+  say(run, run.model.file + ": " + text);
   return ExitModelError;
 }
 
-/* Writes a block's message after the host's line saying where it failed. */
+/* Hands on a block's message after the host's line saying where it failed; the first one of
+ * the run is also kept as the block's failure when the run keeps that. */
 void reportBlockError(const Run& run, const Node& node, BlockPhase phase, const std::string& message) {
-  BreakProgressLine();
-  say(DescribeBlockFailure(run.model.file, run.model.folder, *node.entry, phase, message));
-  std::fputs(message.c_str(), stderr);
+  say(run, DescribeBlockFailure(run.model.file, run.model.folder, *node.entry, phase, message));
+  tell(run.options, "", message);
+  std::string* failure = run.options.blockFailure;
+  if (failure == nullptr || !failure->empty()) return;
+  *failure = message;
+  if (!failure->empty() && failure->back() == '\n') failure->pop_back();
 }
 
 /* Calls one method of a block; false once the block's error status is set or it raised. */
@@ -384,11 +404,12 @@ std::string elementName(const std::string& port, int width, int i, const TabRefe
 
 /* A recorded port's columns; a symbolic signal's ReferenceIndex is written but not drawn. */
 Recording::Panel panelOf(Run& run, const PortRef& ref, size_t& dataColumn) {
-  Recording::Panel panel{ref.block + (ref.port > 1 ? ":" + std::to_string(ref.port) : ""), {}, {}, {}};
+  Recording::Panel panel{ref.block + (ref.port > 1 ? ":" + std::to_string(ref.port) : ""), {}, {}, {}, {}};
   int width = outputOf(run, ref)->width;
   const TabReferenceEntry* terms = findTermNames(run, ref);
   for (int i = 0; i < width; ++i, ++dataColumn) {
-    panel.header.push_back(CsvField(elementName(panel.title, width, i, terms)));
+    panel.names.push_back(elementName(panel.title, width, i, terms));
+    panel.header.push_back(CsvField(panel.names.back()));
     if (terms != nullptr && i == terms->symbolCount) continue;
     panel.columns.push_back(elementName(panel.title, width, i, terms));
     panel.dataColumns.push_back(dataColumn);
@@ -408,20 +429,44 @@ void keepPanel(Recording& keep, const PortRef& ref, Recording::Panel& panel) {
   shared.dataColumns.insert(shared.dataColumns.end(), panel.dataColumns.begin(), panel.dataColumns.end());
 }
 
+bool isWritingCsv(const Run& run) { return !run.options.out.empty(); }
+
+/* Writes the pending text of the CSV, when there is one. */
+bool writeCsv(Run& run) {
+  if (isWritingCsv(run)) return WritePending(run.csv);
+  run.csv.pending.clear();
+  return true;
+}
+
 bool writeHeader(Run& run) {
   std::string& header = run.csv.pending;
   header = "step,time";
   size_t dataColumn = 2; /* column 1 of the picture's rows is the time */
+  RecordedTable* table = run.options.table;
+  if (table != nullptr) table->columns = {"step", "time"};
   for (const PortRef& ref : run.model.record) {
     Recording::Panel panel = panelOf(run, ref, dataColumn);
+    if (table != nullptr) table->columns.insert(table->columns.end(), panel.names.begin(), panel.names.end());
     for (const std::string& column : panel.header) {
       header += "," + column;
-      if (header.size() >= HeaderPiece && !WritePending(run.csv)) return false;
+      if (header.size() >= HeaderPiece && !writeCsv(run)) return false;
     }
     if (run.options.keep != nullptr) keepPanel(*run.options.keep, ref, panel);
   }
   header += "\n";
-  return WritePending(run.csv);
+  return writeCsv(run);
+}
+
+/* Keeps the row of a finished step in the run's table, when it has one. */
+void keepRow(Run& run, long step, double time) {
+  RecordedTable* table = run.options.table;
+  if (table == nullptr) return;
+  table->values.push_back(double(step));
+  table->values.push_back(time);
+  for (const PortRef& ref : run.model.record) {
+    const std::vector<double>& buffer = outputOf(run, ref)->buffer;
+    table->values.insert(table->values.end(), buffer.begin(), buffer.end());
+  }
 }
 
 /* Appends every recorded element of the step, each after `separator`, then a line break. */
@@ -434,14 +479,18 @@ void appendRecorded(Run& run, std::string& text, char separator) {
   text += '\n';
 }
 
-/* Writes the CSV row of a finished step and the picture's row; false when either failed. */
+/* Keeps the row of a finished step in the table, writes it to the CSV and the picture's rows;
+ * false when a write failed. */
 bool writeRow(Run& run, long step, double time) {
-  std::string& row = run.csv.pending;
-  row = std::to_string(step);
-  row += ',';
-  appendNumber(row, time);
-  appendRecorded(run, row, ',');
-  if (!WritePending(run.csv)) return false;
+  keepRow(run, step, time);
+  if (isWritingCsv(run)) {
+    std::string& row = run.csv.pending;
+    row = std::to_string(step);
+    row += ',';
+    appendNumber(row, time);
+    appendRecorded(run, row, ',');
+    if (!WritePending(run.csv)) return false;
+  }
   Recording* keep = run.options.keep;
   if (keep == nullptr) return true;
   keep->rows.pending.clear();
@@ -467,8 +516,7 @@ ExitCode stopWriting(Run& run) {
   OutputFile& failed = run.csv.error.empty() && !run.csv.readerGone ? run.options.keep->rows : run.csv;
   run.end.readerGone = failed.readerGone;
   if (failed.readerGone) return ExitSuccess;
-  BreakProgressLine();
-  say(failed.error);
+  say(run, failed.error);
   return ExitBlockError;
 }
 
@@ -516,8 +564,8 @@ ExitCode simulate(Run& run) {
   if ((code = checkRecordedWidth(run))) return code;
   wireBuffers(run);
   if ((code = startBlocks(run))) return code;
-  if (!OpenOutputFile(run.csv, run.options.out)) {
-    say(run.csv.error);
+  if (isWritingCsv(run) && !OpenOutputFile(run.csv, run.options.out)) {
+    say(run, run.csv.error);
     return ExitModelError;
   }
   if (!writeHeader(run)) return stopWriting(run);
@@ -539,10 +587,25 @@ ExitCode RunModel(ModelPlan& model, DeliverableShelf& shelf, const RunOptions& o
   ExitCode code = simulate(run);
   terminateBlocks(run);
   if (!CloseOutputFile(run.csv) && code == ExitSuccess && !run.csv.readerGone) {
-    say(run.csv.error);
+    say(run, run.csv.error);
     code = ExitBlockError;
   }
-  if (run.root.userData != nullptr) say("the blocks left the model's user data set after the run");
-  if (CountOpenDescriptors() != descriptors) say("the blocks left files open after the run");
+  if (!options.checkLeftovers) return code;
+  if (run.root.userData != nullptr) say(run, "the blocks left the model's user data set after the run");
+  if (CountOpenDescriptors() != descriptors) say(run, "the blocks left files open after the run");
+  return code;
+}
+
+ExitCode RunModelInItsFolder(ModelPlan& model, DeliverableShelf& shelf, const RunOptions& options, RunEnd& end) {
+  int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (here < 0 || chdir(model.folder.c_str()) != 0) {
+    std::string why = std::strerror(errno);
+    if (here >= 0) close(here);
+    tell(options, "trapeze: ", (here < 0 ? "cannot open the current folder: " : "cannot enter " + model.folder + ": ") + why + "\n");
+    return ExitModelError;
+  }
+  ExitCode code = RunModel(model, shelf, options, end);
+  if (fchdir(here) != 0) tell(options, "trapeze: ", std::string("cannot return to the current folder: ") + std::strerror(errno) + "\n");
+  close(here);
   return code;
 }

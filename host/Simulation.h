@@ -24,7 +24,8 @@ struct Recording {
     std::string title;                /* the recorded port, "block" or "block:N" */
     std::vector<std::string> columns; /* the names of the elements drawn */
     std::vector<size_t> dataColumns;  /* their columns in the rows file, from 2 */
-    std::vector<std::string> header;  /* every element's CSV header field */
+    std::vector<std::string> names;   /* every element's name */
+    std::vector<std::string> header;  /* every element's CSV header field: its name, quoted if need be */
   };
   std::vector<Panel> panels;
   std::string folder; /* the temporary folder; empty until made */
@@ -32,11 +33,23 @@ struct Recording {
   long rowCount = 0;
 };
 
+/* A run's rows held in memory: the CSV's columns, and their values row after row. */
+struct RecordedTable {
+  std::vector<std::string> columns; /* step, time, then every recorded element's name */
+  std::vector<double> values;       /* one row of columns.size() values per finished step */
+};
+
 struct RunOptions {
-  std::string out = "-";       /* the CSV: an absolute path, or "-" for standard output */
+  std::string out = "-";       /* the CSV: an absolute path, "-" for standard output, empty for none */
   Recording* keep = nullptr;   /* rows streamed into its data file when given */
   bool showProgress = false;   /* a progress bar on standard error for long runs */
   StepWatch* watch = nullptr;  /* called around every mdlOutputs when given */
+  RecordedTable* table = nullptr;            /* rows kept in memory when given */
+  std::vector<std::string>* messages = nullptr; /* messages kept here, each without its line
+                                                 * break, rather than printed on standard error */
+  std::string* blockFailure = nullptr;          /* the first block message of the run, as the
+                                                 * block set it but its line break, when given */
+  bool checkLeftovers = true;  /* says when the blocks left files open or the user data set */
 };
 
 /* How a run ended besides its exit code: the stop signal that ended it early, or the
@@ -49,6 +62,10 @@ struct RunEnd {
 /* Runs a model, writing its CSV, opened once every block has started, and its messages to
  * standard error; a stop signal ends it after the row of the step under way. */
 ExitCode RunModel(ModelPlan& model, DeliverableShelf& shelf, const RunOptions& options, RunEnd& end);
+
+/* RunModel inside the model's folder, where relative data-file names are taken, back in
+ * the current folder afterwards; a folder that cannot be entered is a model error. */
+ExitCode RunModelInItsFolder(ModelPlan& model, DeliverableShelf& shelf, const RunOptions& options, RunEnd& end);
 
 /* Sizes one block as its own root and prints its sizes as JSON. */
 ExitCode PrintBlockSizes(const std::string& name, const std::string& parameters, DeliverableShelf& shelf);

@@ -128,8 +128,7 @@ static int runCommand(const std::vector<std::string>& words, DeliverableShelf& s
     RunOptions options{arguments.out, arguments.plot.empty() ? nullptr : &recording, isatty(STDERR_FILENO) == 1,
                        countSteps ? &watch : nullptr};
     /* relative data-file names in the parameters are relative to the model's folder */
-    code = chdir(model.folder.c_str()) == 0 ? RunModel(model, shelf, options, end)
-                                            : say("cannot enter " + model.folder + ": " + std::strerror(errno), ExitModelError);
+    code = RunModelInItsFolder(model, shelf, options, end);
     if (countSteps) ReportStepAllocations(watch);
     if (!arguments.plot.empty()) code = drawRun(recording, arguments, end, code);
   }

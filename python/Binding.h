@@ -1,0 +1,30 @@
+/* Trapeze for Python: what the parts of the extension share. Every error reaches Python as
+ * an exception of the module's own, carrying the block's or the host's message text. */
+#pragma once
+#include <pybind11/pybind11.h>
+
+#include <string>
+
+namespace py = pybind11;
+
+/* The module's exceptions, each a subclass of Error and of the built-in one it stands for. */
+struct ErrorClasses {
+  PyObject* error;    /* Error(Exception): every error of the module */
+  PyObject* file;     /* FileError(Error, OSError): a data file cannot be opened */
+  PyObject* format;   /* FormatError(Error, ValueError): a data file or a code cannot be used */
+  PyObject* noResult; /* NoResultError(Error, ArithmeticError): an evaluation gives no output */
+  PyObject* model;    /* ModelError(Error, ValueError): a model file cannot be used */
+  PyObject* block;    /* BlockError(Error, RuntimeError): a block stopped a run */
+};
+
+/* The classes, made once by DefineErrors. */
+const ErrorClasses& Errors();
+
+/* Makes the exception classes and adds them to the module. */
+void DefineErrors(py::module_& module);
+
+/* Raises `kind` with `message`; never returns. */
+[[noreturn]] void RaiseError(PyObject* kind, const std::string& message);
+
+void BindController(py::module_& module);
+void BindRun(py::module_& module);

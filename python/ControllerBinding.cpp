@@ -1,0 +1,275 @@
+/* Trapeze for Python: Controller, over the C interface's controller handle. Arrays in and
+ * out, evaluated without the GIL and one call at a time per controller. */
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Binding.h"
+#include "trapeze.h"
+
+namespace {
+
+using InputArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+struct PyController {
+  trapeze_controller* handle = nullptr;
+  bool mamdani = true;
+  int inputCount = 0;
+  int ruleCount = 0;
+  std::mutex busy; /* a handle serves one thread at a time */
+  ~PyController() { trapeze_close(handle); }
+};
+
+/* Raises the exception of the handle's last failure, with its message. */
+[[noreturn]] void raiseFailure(const trapeze_controller* handle, int status) {
+  const char* message = handle != nullptr ? trapeze_errmsg(handle) : "Incorrect memory allocation when creating the project";
+  if (status == TRAPEZE_NOMEM) RaiseError(PyExc_MemoryError, message);
+  if (status == TRAPEZE_CANTOPEN) RaiseError(Errors().file, message);
+  if (status == TRAPEZE_NORESULT) RaiseError(Errors().noResult, message);
+  RaiseError(Errors().format, message);
+}
+
+/* Takes over a handle the C interface opened, or raises why it did not open. */
+std::unique_ptr<PyController> adopt(trapeze_controller* handle, int status, bool mamdani) {
+  auto controller = std::make_unique<PyController>();
+  controller->handle = handle;
+  if (status != TRAPEZE_OK) raiseFailure(handle, status); /* the destructor closes it */
+  controller->mamdani = mamdani;
+  trapeze_input_count(handle, &controller->inputCount);
+  trapeze_rule_count(handle, &controller->ruleCount);
+  return controller;
+}
+
+/* A file name as the file system takes it: str, bytes or os.PathLike. */
+std::string fileName(const py::handle& name) {
+  return py::module_::import("os").attr("fsdecode")(name).cast<std::string>();
+}
+
+/* The block's list of partition files: one name, or a sequence of names; no name holds a
+ * space, the list's separator. */
+std::string partitionList(const py::object& partitions) {
+  py::object pathLike = py::module_::import("os").attr("PathLike");
+  bool single = py::isinstance<py::str>(partitions) || py::isinstance<py::bytes>(partitions) ||
+                py::isinstance(partitions, pathLike);
+  std::vector<std::string> names;
+  if (single) names.push_back(fileName(partitions));
+  else
+    for (const py::handle& item : py::iter(partitions)) names.push_back(fileName(item));
+  if (names.empty()) RaiseError(PyExc_ValueError, "partitions: at least one partition file, one per input");
+  std::string list;
+  for (const std::string& name : names) {
+    if (name.empty() || name.find(' ') != std::string::npos)
+      RaiseError(PyExc_ValueError, "partitions: a partition file name is not empty and holds no space: '" + name + "'");
+    list += (list.empty() ? "" : " ") + name;
+  }
+  return list;
+}
+
+std::unique_ptr<PyController> openMamdani(const py::object& partitions, const py::object& rules,
+                                          const py::object& defuzzification, int method, double points,
+                                          int aggregation, int weighting, int conjunction) {
+  std::string list = partitionList(partitions), ruleFile = fileName(rules), shapes = fileName(defuzzification);
+  trapeze_controller* handle = nullptr;
+  int status;
+  {
+    py::gil_scoped_release free;
+    status = trapeze_open_mamdani(list.c_str(), ruleFile.c_str(), aggregation, weighting, conjunction, shapes.c_str(),
+                                  method, points, &handle);
+  }
+  return adopt(handle, status, true);
+}
+
+std::unique_ptr<PyController> openSugeno(const py::object& partitions, const py::object& rules) {
+  std::string list = partitionList(partitions), ruleFile = fileName(rules);
+  trapeze_controller* handle = nullptr;
+  int status;
+  {
+    py::gil_scoped_release free;
+    status = trapeze_open_sugeno(list.c_str(), ruleFile.c_str(), &handle);
+  }
+  return adopt(handle, status, false);
+}
+
+/* The values as a C-ordered array of doubles; raises what NumPy raises for values that are none. */
+InputArray asDoubles(const py::handle& values) {
+  using namespace pybind11::literals;
+  py::object array = py::module_::import("numpy").attr("ascontiguousarray")(values, "dtype"_a = "float64");
+  return array.cast<InputArray>();
+}
+
+/* Input rows as an (n, N) array: a 2-D array, or for one input a 1-D one. */
+InputArray inputRows(const PyController& controller, InputArray rows) {
+  if (rows.ndim() == 1 && controller.inputCount == 1) rows = rows.reshape({rows.shape(0), py::ssize_t(1)});
+  if (rows.ndim() != 2 || rows.shape(1) != controller.inputCount)
+    RaiseError(PyExc_ValueError, "x: an array of shape (n, " + std::to_string(controller.inputCount) +
+                                     "), one column per input; shape given " +
+                                     std::string(py::str(py::tuple(rows.attr("shape")))));
+  return rows;
+}
+
+/* One input vector: one value per input. */
+InputArray inputVector(const PyController& controller, InputArray vector) {
+  if (vector.ndim() > 1 || vector.size() != controller.inputCount)
+    RaiseError(PyExc_ValueError, "one value per input: " + std::to_string(controller.inputCount) + " values, " +
+                                     std::to_string(vector.size()) + " given");
+  return vector;
+}
+
+double callController(PyController& controller, const py::args& values) {
+  /* c(x1, x2, ...) or c(vector) */
+  InputArray vector = inputVector(controller, asDoubles(values.size() == 1 ? py::object(values[0]) : py::object(values)));
+  double output = 0.0;
+  int status;
+  {
+    py::gil_scoped_release free;
+    std::lock_guard<std::mutex> only(controller.busy);
+    status = trapeze_evaluate(controller.handle, vector.data(), &output);
+  }
+  if (status != TRAPEZE_OK) raiseFailure(controller.handle, status);
+  return output;
+}
+
+/* Evaluates every row into outputs; a row without output is NaN when `nanWhenNone`, else
+ * the status that stopped the rows, with *failedRow set. */
+int evaluateRows(PyController& controller, const double* rows, size_t count, double* outputs, bool nanWhenNone,
+                 size_t* failedRow) {
+  size_t inputs = size_t(controller.inputCount);
+  for (size_t done = 0; done < count;) {
+    size_t rowsDone = 0;
+    int status = trapeze_evaluate_batch(controller.handle, rows + done * inputs, count - done, outputs + done, &rowsDone);
+    if (status == TRAPEZE_OK) return status;
+    done += rowsDone;
+    if (status != TRAPEZE_NORESULT || !nanWhenNone) {
+      *failedRow = done;
+      return status;
+    }
+    outputs[done++] = std::numeric_limits<double>::quiet_NaN();
+  }
+  return TRAPEZE_OK;
+}
+
+py::array_t<double> evaluate(PyController& controller, const py::handle& values, const std::string& noResult) {
+  if (noResult != "raise" && noResult != "nan") RaiseError(PyExc_ValueError, "no_result: 'raise' or 'nan', not '" + noResult + "'");
+  InputArray rows = inputRows(controller, asDoubles(values));
+  size_t count = size_t(rows.shape(0));
+  py::array_t<double> outputs{py::ssize_t(count)};
+  size_t failedRow = 0;
+  int status;
+  {
+    py::gil_scoped_release free;
+    std::lock_guard<std::mutex> only(controller.busy);
+    status = evaluateRows(controller, rows.data(), count, outputs.mutable_data(), noResult == "nan", &failedRow);
+  }
+  if (status == TRAPEZE_OK) return outputs;
+  try {
+    raiseFailure(controller.handle, status);
+  } catch (py::error_already_set& raised) {
+    raised.value().attr("row") = failedRow; /* which row gave no output */
+    throw;
+  }
+}
+
+/* The firing strength of every rule for each row: evaluated whether or not it has an output. */
+void fireRows(PyController& controller, const double* rows, size_t count, double* strengths) {
+  size_t inputs = size_t(controller.inputCount), rules = size_t(controller.ruleCount);
+  for (size_t r = 0; r < count; ++r) {
+    double output = 0.0;
+    trapeze_evaluate(controller.handle, rows + r * inputs, &output);
+    trapeze_firing_strengths(controller.handle, strengths + r * rules, controller.ruleCount);
+  }
+}
+
+py::array_t<double> firing(PyController& controller, const py::handle& values) {
+  InputArray given = asDoubles(values);
+  /* one vector; for one input, a 1-D array of several values is as many rows */
+  bool one = given.ndim() == 0 || (given.ndim() == 1 && (controller.inputCount > 1 || given.size() == 1));
+  InputArray rows = one ? inputVector(controller, given) : inputRows(controller, given);
+  size_t count = one ? 1 : size_t(rows.shape(0));
+  py::array_t<double> strengths({py::ssize_t(count), py::ssize_t(controller.ruleCount)});
+  {
+    py::gil_scoped_release free;
+    std::lock_guard<std::mutex> only(controller.busy);
+    fireRows(controller, rows.data(), count, strengths.mutable_data());
+  }
+  if (one) return strengths.reshape({py::ssize_t(controller.ruleCount)});
+  return strengths;
+}
+
+py::tuple inputNames(const PyController& controller) {
+  py::tuple names(controller.inputCount);
+  for (int j = 0; j < controller.inputCount; ++j) {
+    const char* name = nullptr;
+    trapeze_input_name(controller.handle, j, &name);
+    names[j] = py::str(name);
+  }
+  return names;
+}
+
+py::tuple termNames(const PyController& controller) {
+  py::tuple inputs(controller.inputCount);
+  for (int j = 0; j < controller.inputCount; ++j) {
+    int count = 0;
+    trapeze_term_count(controller.handle, j, &count);
+    py::tuple terms(count);
+    for (int t = 0; t < count; ++t) {
+      const char* name = nullptr;
+      trapeze_term_name(controller.handle, j, t, &name);
+      terms[t] = py::str(name);
+    }
+    inputs[j] = terms;
+  }
+  return inputs;
+}
+
+py::tuple conclusionNames(const PyController& controller) {
+  int count = 0;
+  trapeze_conclusion_count(controller.handle, &count);
+  py::tuple names(count);
+  for (int k = 0; k < count; ++k) {
+    const char* name = nullptr;
+    trapeze_conclusion_name(controller.handle, k, &name);
+    names[k] = py::str(name);
+  }
+  return names;
+}
+
+std::string describe(const PyController& controller) {
+  return std::string("<trapeze.Controller ") + (controller.mamdani ? "mamdani" : "sugeno") + " inputs=" +
+         std::string(py::repr(inputNames(controller))) + " rules=" + std::to_string(controller.ruleCount) + ">";
+}
+
+} // namespace
+
+void BindController(py::module_& module) {
+  using namespace pybind11::literals;
+  py::class_<PyController>(module, "Controller",
+                           "A fuzzy controller: N crisp inputs, each fuzzified by a partition file of its own, "
+                           "then a Mamdani or a Sugeno rule base, one crisp output. Evaluated with the arithmetic "
+                           "of the ChainSet and ChainVal blocks, to the bit.")
+      .def_static("mamdani", &openMamdani, "partitions"_a, "rules"_a, "defuzzification"_a, "method"_a = 5,
+                  "points"_a = 101, "aggregation"_a = -1, "weighting"_a = 1, "conjunction"_a = 1,
+                  "A Mamdani controller (the ChainSet block's) from its files: the partition files, one per "
+                  "input; the rule file; the defuzzification file; its method (0 to 5) and number of points; the "
+                  "aggregation conorm (-1 to -3), the weighting and conjunction norms (1 to 3).")
+      .def_static("sugeno", &openSugeno, "partitions"_a, "rules"_a,
+                  "A Sugeno controller (the ChainVal block's) from its partition files and rule file.")
+      .def("__call__", &callController, "The output for one input vector, c(x1, x2, ...) or c([x1, x2, ...]).")
+      .def("evaluate", &evaluate, "x"_a, "no_result"_a = "raise",
+           "The outputs for an (n, inputs) array, as an (n,) array. A row without output (no rule active) "
+           "raises NoResultError, its .row the row, or gives NaN with no_result='nan'.")
+      .def("firing", &firing, "x"_a,
+           "The firing strength of every rule, in rule-file order, for one input vector (rules,) or for an "
+           "(n, inputs) array (n, rules).")
+      .def_property_readonly("kind", [](const PyController& c) { return c.mamdani ? "mamdani" : "sugeno"; })
+      .def_property_readonly("inputs", &inputNames, "The inputs' names: their partition files' names without extension.")
+      .def_property_readonly("terms", &termNames, "The term names of each input's partition, one tuple per input.")
+      .def_property_readonly("conclusions", &conclusionNames, "A Mamdani controller's conclusion symbols; none for Sugeno.")
+      .def_property_readonly("rule_count", [](const PyController& c) { return c.ruleCount; })
+      .def("__repr__", &describe);
+}

@@ -1,0 +1,43 @@
+/* Trapeze for Python: the extension module _trapeze, which the package trapeze wraps. */
+#include "Binding.h"
+#include "trapeze.h"
+
+namespace {
+ErrorClasses classes{};
+
+/* A new exception class trapeze.NAME deriving from Error and `builtin` (none: Exception). */
+PyObject* makeError(py::module_& module, const char* name, PyObject* builtin, const char* doc) {
+  std::string qualified = std::string("trapeze.") + name;
+  py::tuple bases = builtin == nullptr ? py::make_tuple(py::handle(PyExc_Exception))
+                                       : py::make_tuple(py::handle(classes.error), py::handle(builtin));
+  PyObject* kind = PyErr_NewExceptionWithDoc(qualified.c_str(), doc, bases.ptr(), nullptr);
+  if (kind == nullptr) throw py::error_already_set();
+  module.add_object(name, py::handle(kind)); /* the module holds the reference for good */
+  return kind;
+}
+}
+
+const ErrorClasses& Errors() { return classes; }
+
+void DefineErrors(py::module_& module) {
+  classes.error = makeError(module, "Error", nullptr, "Every error that Trapeze raises.");
+  classes.file = makeError(module, "FileError", PyExc_OSError, "A data file cannot be opened.");
+  classes.format = makeError(module, "FormatError", PyExc_ValueError, "A data file or a code cannot be used.");
+  classes.noResult = makeError(module, "NoResultError", PyExc_ArithmeticError,
+                               "An evaluation gives no output, such as when no rule is active.");
+  classes.model = makeError(module, "ModelError", PyExc_ValueError, "A model file or its overrides cannot be used.");
+  classes.block = makeError(module, "BlockError", PyExc_RuntimeError, "A block stopped a run.");
+}
+
+void RaiseError(PyObject* kind, const std::string& message) {
+  PyErr_SetString(kind, message.c_str());
+  throw py::error_already_set();
+}
+
+PYBIND11_MODULE(_trapeze, module) {
+  module.doc() = "Trapeze's fuzzy controllers and model runs (the package trapeze wraps this module)";
+  module.attr("__version__") = trapeze_libversion();
+  DefineErrors(module);
+  BindController(module);
+  BindRun(module);
+}

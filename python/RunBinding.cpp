@@ -1,0 +1,93 @@
+/* Trapeze for Python: whole model runs in the process, through the host's own model reader
+ * and run. Runs take turns: a run enters its model's folder, as the host does, and the
+ * platform's state is one per process. */
+#include <dlfcn.h>
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Binding.h"
+#include "Simulation.h"
+#include "standin.h"
+
+namespace {
+
+std::mutex runTurn; /* one run at a time in the process */
+
+/* The deliverables beside the extension: the build's folder when it lies in its build,
+ * lib/trapeze under its install prefix otherwise. */
+std::string findDeliverables() {
+  Dl_info place{};
+  if (dladdr(reinterpret_cast<void*>(&findDeliverables), &place) == 0 || place.dli_fname == nullptr) return "";
+  std::filesystem::path folder = std::filesystem::absolute(place.dli_fname).parent_path();
+  std::error_code failed;
+  std::filesystem::path built = (folder / TRAPEZE_BUILD_DELIVERABLES).lexically_normal();
+  if (std::filesystem::is_directory(built, failed)) return built.string();
+  return (folder / TRAPEZE_INSTALLED_DELIVERABLES).lexically_normal().string();
+}
+
+/* The deliverables loaded once for the process, kept loaded while it lives. */
+DeliverableShelf& processShelf() {
+  static DeliverableShelf shelf;
+  if (shelf.folders.empty()) {
+    RegisterComputeFunction();
+    shelf.folders.push_back(findDeliverables());
+  }
+  return shelf;
+}
+
+/* What a run gives Python: its exit code, its messages, and its rows. */
+struct RunOutcome {
+  int code = ExitSuccess;
+  std::vector<std::string> messages;
+  RecordedTable table;
+};
+
+void runModel(const std::string& path, const std::string& overrides, RunOutcome& outcome) {
+  std::lock_guard<std::mutex> turn(runTurn);
+  ModelPlan model;
+  std::string error;
+  if (!ReadModelFileWithOverrides(path, overrides, model, error)) {
+    ReleaseModel(model);
+    outcome.code = ExitModelError;
+    outcome.messages.push_back(error);
+    return;
+  }
+  RunOptions options;
+  options.out = ""; /* no CSV: the rows stay in the table */
+  options.table = &outcome.table;
+  options.messages = &outcome.messages;
+  options.checkLeftovers = false; /* other threads of the process open and close files */
+  RunEnd end;
+  outcome.code = RunModelInItsFolder(model, processShelf(), options, end);
+  ReleaseModel(model);
+}
+
+/* Runs the model file at `path`, its blocks' fields replaced by `overrides` (JSON text, or
+ * empty): (exit code, messages, column names, rows as an (n, columns) array). */
+py::tuple run(const std::string& path, const std::string& overrides) {
+  RunOutcome outcome;
+  {
+    py::gil_scoped_release free;
+    runModel(path, overrides, outcome);
+  }
+  py::ssize_t columns = py::ssize_t(outcome.table.columns.size());
+  py::ssize_t rows = columns == 0 ? 0 : py::ssize_t(outcome.table.values.size()) / columns;
+  py::array_t<double> values({rows, columns});
+  std::copy(outcome.table.values.begin(), outcome.table.values.end(), values.mutable_data());
+  return py::make_tuple(outcome.code, outcome.messages, outcome.table.columns, values);
+}
+
+} // namespace
+
+void BindRun(py::module_& module) {
+  using namespace pybind11::literals;
+  module.def("_run", &run, "path"_a, "overrides"_a,
+             "Runs a model file in the process: (exit code, messages, columns, rows).");
+  module.attr("_MODEL_ERROR") = int(ExitModelError);
+  module.attr("_BLOCK_ERROR") = int(ExitBlockError);
+}

@@ -3,14 +3,20 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <limits>
+#include <sstream>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "Binding.h"
+#include "ControllerPlan.h"
+#include "FisImport.h"
 #include "trapeze.h"
 
 namespace {
@@ -22,6 +28,7 @@ struct PyController {
   bool mamdani = true;
   int inputCount = 0;
   int ruleCount = 0;
+  std::vector<std::string> inputNames; /* names the texts' inputs take; none for a handle's own */
   std::mutex busy; /* a handle serves one thread at a time */
   ~PyController() { trapeze_close(handle); }
 };
@@ -83,6 +90,79 @@ std::unique_ptr<PyController> openMamdani(const py::object& partitions, const py
                                   method, points, &handle);
   }
   return adopt(handle, status, true);
+}
+
+/* ---- a controller from a .fis file ---- */
+
+/* The whole text of a file; raises FileError when it cannot be read. */
+std::string readFisText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  if (file) text << file.rdbuf();
+  if (!file) RaiseError(Errors().file, path + ": cannot be read: " + std::strerror(errno));
+  return text.str();
+}
+
+/* The output of the plan that `output` names, by name or by index; None when there is one. */
+const PlanOutput& chooseOutput(const ControllerPlan& plan, const py::object& output) {
+  std::string names;
+  for (const PlanOutput& each : plan.outputs) names += (names.empty() ? "'" : ", '") + each.variable.name + "'";
+  if (output.is_none() && plan.outputs.size() == 1) return plan.outputs[0];
+  if (output.is_none()) RaiseError(PyExc_ValueError, "output: the system has several outputs, name one of " + names);
+  if (py::isinstance<py::int_>(output)) {
+    long index = output.cast<long>();
+    if (index >= 0 && size_t(index) < plan.outputs.size()) return plan.outputs[size_t(index)];
+  } else {
+    for (const PlanOutput& each : plan.outputs)
+      if (each.variable.name == py::str(output).cast<std::string>()) return each;
+  }
+  RaiseError(PyExc_ValueError, "output: " + std::string(py::repr(output)) + " is none of " + names);
+}
+
+/* The text of the file `name` among those the plan writes. */
+const std::string& planText(const std::vector<PlanFile>& files, const std::string& name) {
+  for (const PlanFile& file : files)
+    if (file.name == name) return file.text;
+  return files.back().text; /* every name asked for is one the plan writes */
+}
+
+/* Opens the controller of one output of a plan from the texts of its files. */
+std::unique_ptr<PyController> openPlan(const ControllerPlan& plan, const PlanOutput& output) {
+  std::vector<PlanFile> files = WriteControllerFiles(plan, "system");
+  std::vector<const char*> partitions;
+  for (const PlanVariable& input : plan.inputs) partitions.push_back(planText(files, PartitionFileName(input)).c_str());
+  const char* rules = planText(files, RuleFileName(output)).c_str();
+  bool mamdani = output.kind == MamdaniController;
+  trapeze_controller* handle = nullptr;
+  int status = mamdani ? trapeze_open_mamdani_texts(partitions.data(), int(partitions.size()), rules, output.aggregation,
+                                                    output.weighting, output.conjunction,
+                                                    planText(files, DefuzzFileName(output)).c_str(), output.method,
+                                                    output.points, &handle)
+                       : trapeze_open_sugeno_texts(partitions.data(), int(partitions.size()), rules, &handle);
+  std::unique_ptr<PyController> controller = adopt(handle, status, mamdani);
+  for (const PlanVariable& input : plan.inputs) controller->inputNames.push_back(input.name);
+  return controller;
+}
+
+/* A controller of one output of a .fis file, mapped as `trapeze import` maps it, and the
+ * import's warnings. */
+py::tuple openFis(const py::object& path, const py::object& output, long points) {
+  if (points < 2 || points > 1000000) RaiseError(PyExc_ValueError, "points: a whole number from 2 to 1000000");
+  std::string name = fileName(path);
+  std::string text = readFisText(name);
+  FisSystem system;
+  FisProblem problem;
+  ControllerPlan plan;
+  ImportReport report;
+  ImportOptions options;
+  options.points = double(points);
+  auto place = [&](const FisProblem& fault) {
+    return name + ": " + (fault.line > 0 ? "line " + std::to_string(fault.line) + ": " : "") + fault.text;
+  };
+  if (!ReadFisSystem(text, system, problem)) RaiseError(Errors().format, place(problem));
+  if (!ImportFisSystem(system, options, plan, report, problem)) RaiseError(Errors().format, place(problem));
+  std::unique_ptr<PyController> controller = openPlan(plan, chooseOutput(plan, output));
+  return py::make_tuple(std::move(controller), report.warnings);
 }
 
 std::unique_ptr<PyController> openSugeno(const py::object& partitions, const py::object& rules) {
@@ -206,7 +286,7 @@ py::tuple inputNames(const PyController& controller) {
   for (int j = 0; j < controller.inputCount; ++j) {
     const char* name = nullptr;
     trapeze_input_name(controller.handle, j, &name);
-    names[j] = py::str(name);
+    names[j] = controller.inputNames.empty() ? py::str(name) : py::str(controller.inputNames[size_t(j)]);
   }
   return names;
 }
@@ -256,9 +336,13 @@ void BindController(py::module_& module) {
                   "points"_a = 101, "aggregation"_a = -1, "weighting"_a = 1, "conjunction"_a = 1,
                   "A Mamdani controller (the ChainSet block's) from its files: the partition files, one per "
                   "input; the rule file; the defuzzification file; its method (0 to 5) and number of points; the "
-                  "aggregation conorm (-1 to -3), the weighting and conjunction norms (1 to 3).")
+                  "aggregation conorm (-1 to -3), the weighting and conjunction norms (1 to 3). File names as "
+                  "the block takes them: at most 20 partition files, each name of at most 79 characters "
+                  "without spaces; relative names are taken in the current folder.")
       .def_static("sugeno", &openSugeno, "partitions"_a, "rules"_a,
                   "A Sugeno controller (the ChainVal block's) from its partition files and rule file.")
+      .def_static("_from_fis", &openFis, "path"_a, "output"_a = py::none(), "points"_a = 101,
+                  "(controller, warnings) of one output of a .fis file, as trapeze import maps it.")
       .def("__call__", &callController, "The output for one input vector, c(x1, x2, ...) or c([x1, x2, ...]).")
       .def("evaluate", &evaluate, "x"_a, "no_result"_a = "raise",
            "The outputs for an (n, inputs) array, as an (n,) array. A row without output (no rule active) "

@@ -2,6 +2,7 @@
 
     import trapeze
     c = trapeze.Controller.mamdani(["error.txt", "rate.txt"], "rules.txt", "valve.txt")
+    c = trapeze.Controller.from_fis("tipper.fis")
     u = c.evaluate(x)                         # x of shape (n, 2): u of shape (n,)
     columns = trapeze.run("tank.json", {"inflow": {"gain": 0.006}})
     results = trapeze.sweep("tank.json", [{"inflow": {"gain": g}} for g in gains])
@@ -89,5 +90,18 @@ def _failure(kind, messages, table):
     error.columns = table
     return error
 
+
+def _from_fis(path, output=None, points=101):
+    """A controller of one output of a .fis file, mapped as `trapeze import` maps it: the
+    output by name or index (needed when the system has several), `points` sampling points
+    of the centre of gravity. What differs from the .fis semantics is warned of; what
+    cannot be mapped raises FormatError with its line."""
+    controller, differences = Controller._from_fis(path, output, points)
+    for difference in differences:
+        warnings.warn(f"{os.fsdecode(path)}: {difference}", UserWarning, stacklevel=2)
+    return controller
+
+
+Controller.from_fis = staticmethod(_from_fis)
 
 from ._sweep import sweep  # noqa: E402  (it runs through run above)

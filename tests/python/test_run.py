@@ -19,7 +19,7 @@ def test_a_run_gives_the_hosts_columns_to_the_bit(model):
 
 def test_the_columns_are_named_as_in_the_csv():
     columns = trapeze.run(example("mamdani", "controller.json"))
-    assert list(columns) == ["step", "time", "rules[0]", "rules[1]", "rules[2]", "rules[3]", "valve", "chain"]
+    assert list(columns) == ["step", "time", "rules[close]", "rules[hold]", "rules[open]", "rules[index]", "valve", "chain"]
     assert columns["step"].dtype == np.int64 and columns["step"].tolist() == list(range(10))
     assert all(column.flags.c_contiguous for column in columns.values())
 
@@ -106,3 +106,15 @@ def test_relative_names_are_taken_in_the_models_folder_and_the_current_folder_is
         trapeze.run(tank / "tank.json", {"controller": {"parameters": ["none.txt", "rules.txt", -1, 1, 1,
                                                                         "move.txt", 5, 241]}})
     assert os.getcwd() == here
+
+
+def test_a_column_is_named_by_the_name_the_csv_quotes(tmp_path):
+    (tmp_path / "p.txt").write_text('2\nlo,w -1 -1 0 1\n"high" 0 1 2 2\n')
+    model = {"steps": 1, "blocks": [{"name": "x", "constant": 0.5},
+                                     {"name": "g", "sfunction": "Gradex", "parameters": ["p.txt"]}],
+             "lines": [["x", "g"]], "record": ["g"]}
+    (tmp_path / "model.json").write_text(json.dumps(model))
+    columns = trapeze.run(tmp_path / "model.json")
+    assert list(columns) == ["step", "time", "g[lo,w]", 'g["high"]', "g[index]"]
+    assert columns["g[lo,w]"].tolist() == [0.5] and columns['g["high"]'].tolist() == [0.5]
+    assert_same_bits(columns, host_run(str(tmp_path / "model.json")))

@@ -40,10 +40,12 @@ DeliverableShelf& processShelf() {
   return shelf;
 }
 
-/* What a run gives Python: its exit code, its messages, and its rows. */
+/* What a run gives Python: its exit code, its messages, the block's message that stopped
+ * it, and its rows. */
 struct RunOutcome {
   int code = ExitSuccess;
   std::vector<std::string> messages;
+  std::string blockFailure;
   RecordedTable table;
 };
 
@@ -61,6 +63,7 @@ void runModel(const std::string& path, const std::string& overrides, RunOutcome&
   options.out = ""; /* no CSV: the rows stay in the table */
   options.table = &outcome.table;
   options.messages = &outcome.messages;
+  options.blockFailure = &outcome.blockFailure;
   options.checkLeftovers = false; /* other threads of the process open and close files */
   RunEnd end;
   outcome.code = RunModelInItsFolder(model, processShelf(), options, end);
@@ -68,7 +71,7 @@ void runModel(const std::string& path, const std::string& overrides, RunOutcome&
 }
 
 /* Runs the model file at `path`, its blocks' fields replaced by `overrides` (JSON text, or
- * empty): (exit code, messages, column names, rows as an (n, columns) array). */
+ * empty): (exit code, messages, block failure, column names, rows as an (n, columns) array). */
 py::tuple run(const std::string& path, const std::string& overrides) {
   RunOutcome outcome;
   {
@@ -79,7 +82,7 @@ py::tuple run(const std::string& path, const std::string& overrides) {
   py::ssize_t rows = columns == 0 ? 0 : py::ssize_t(outcome.table.values.size()) / columns;
   py::array_t<double> values({rows, columns});
   std::copy(outcome.table.values.begin(), outcome.table.values.end(), values.mutable_data());
-  return py::make_tuple(outcome.code, outcome.messages, outcome.table.columns, values);
+  return py::make_tuple(outcome.code, outcome.messages, outcome.blockFailure, outcome.table.columns, values);
 }
 
 } // namespace
@@ -87,7 +90,7 @@ py::tuple run(const std::string& path, const std::string& overrides) {
 void BindRun(py::module_& module) {
   using namespace pybind11::literals;
   module.def("_run", &run, "path"_a, "overrides"_a,
-             "Runs a model file in the process: (exit code, messages, columns, rows).");
+             "Runs a model file in the process: (exit code, messages, block failure, columns, rows).");
   module.attr("_MODEL_ERROR") = int(ExitModelError);
   module.attr("_BLOCK_ERROR") = int(ExitBlockError);
 }

@@ -64,14 +64,15 @@ def run(model, overrides=None):
     the run; runs in one process take turns.
 
     Raises ModelError for a model that cannot be used and BlockError when a block stops the
-    run, with the block's message; its .columns holds the steps done before.
+    run, with the block's message; its .columns holds the steps done before, its .messages
+    every message of the run, the host's line saying where the block failed among them.
     """
-    code, messages, columns, rows = _trapeze._run(_model_path(model), _overrides_text(overrides))
+    code, messages, block_failure, columns, rows = _trapeze._run(_model_path(model), _overrides_text(overrides))
     table = _columns(columns, rows)
     if code == _trapeze._MODEL_ERROR:
-        raise _failure(ModelError, messages, table)
+        raise _failure(ModelError, messages[0] if messages else "the model cannot be used", messages, table)
     if code != 0:
-        raise _failure(BlockError, messages, table)
+        raise _failure(BlockError, block_failure or (messages[0] if messages else "the run failed"), messages, table)
     for message in messages:
         warnings.warn(message, RuntimeWarning, stacklevel=2)
     return table
@@ -84,8 +85,8 @@ def _columns(names, rows):
     return table
 
 
-def _failure(kind, messages, table):
-    error = kind(messages[0] if messages else "the run failed")
+def _failure(kind, message, messages, table):
+    error = kind(message)
     error.messages = list(messages)
     error.columns = table
     return error

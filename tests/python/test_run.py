@@ -39,11 +39,12 @@ def test_overrides_give_the_run_of_the_model_changed_so(tank):
 
 
 def test_override_values_may_be_numpy_values(tank):
-    plain = trapeze.run(tank / "tank.json", {"inflow": {"gain": 0.006}, "setpoint": {"source": [2.0, 2.5]},
-                                             "level": {"delay": 2}})
+    plain = trapeze.run(tank / "tank.json", {"inflow": {"gain": 0.006}, "level": {"delay": [2]},
+                                             "rise": {"step": {"time": 5, "before": 1, "after": 2.5}}})
     numpy = trapeze.run(tank / "tank.json", {"inflow": {"gain": np.float64(0.006)},
-                                             "setpoint": {"source": np.array([2.0, 2.5])},
-                                             "level": {"delay": np.int64(2)}})
+                                             "level": {"delay": np.array([2])},
+                                             "rise": {"step": {"time": np.int64(5), "before": 1,
+                                                               "after": np.float32(2.5)}}})
     assert_same_bits(numpy, plain)
 
 
@@ -52,7 +53,7 @@ def test_override_values_may_be_numpy_values(tank):
     ({"inflow": {"delay": 2}}, r'overrides: "inflow": no field "delay" to replace'),
     ({"inflow": {"name": "other"}}, r'overrides: "inflow": no field "name" to replace'),
     ({"inflow": 2}, r'overrides: "inflow": an object of the fields it replaces'),
-    ({"inflow": {"gain": "much"}}, r'blocks\[9\] "inflow": a gain is a number'),
+    ({"inflow": {"gain": "much"}}, r'blocks\[\d+\] "inflow": a gain is a number'),
     ({"inflow": {"gain": float("nan")}}, r"overrides: Out of range float values"),
 ])
 def test_overrides_that_cannot_be_used_raise_a_model_error(tank, overrides, message):
@@ -86,7 +87,8 @@ def test_a_block_that_stops_the_run_raises_its_message_with_the_steps_done(tmp_p
     with pytest.raises(trapeze.BlockError, match=r"^\[ChainVal\] : The output cannot be computed - No rule is active\.$") as raised:
         trapeze.run(tmp_path / "model.json")
     assert raised.value.columns["step"].tolist() == [0, 1, 2]
-    assert raised.value.messages == [str(raised.value)]
+    where, message = raised.value.messages  # the host's line saying where, then the block's message
+    assert where.endswith('blocks[2] "chain": ChainVal failed at step 2') and message == str(raised.value)
 
 
 def test_a_missing_data_file_stops_the_run_before_any_step(tank):

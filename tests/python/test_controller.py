@@ -77,6 +77,13 @@ def test_firing_strengths_of_one_vector_and_of_rows():
     assert rows[2].tolist() == [0] * 6  # no rule active: strengths, not an error
 
 
+def test_mamdani_firing_strengths_are_activations_weighted_by_the_weighting_norm():
+    # error -10 is negative, rate 2 rising: "negative rising hold 0.5" fires min(1, 0.5)
+    assert mamdani().firing([-10, 2]).tolist() == [0, 0.5, 0, 0, 0, 0]
+    # every premise at 0.5, the minimum conjoins them, the product weighs them
+    assert mamdani(weighting=2).firing([-2.5, 0]).tolist() == [0.5, 0.25, 0.4, 0.4, 0.5, 0]
+
+
 def test_mamdani_settings_reach_the_controller():
     inputs, _ = block_run(MAMDANI)
     centroid, middle = mamdani().evaluate(inputs), mamdani(method=2).evaluate(inputs)

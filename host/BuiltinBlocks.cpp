@@ -89,18 +89,6 @@ bool readObject(const json& value, const std::string& noun, std::initializer_lis
   return true;
 }
 
-bool readSource(const json& value, BuiltinParameters& parameters, std::string& error) {
-  if (!value.is_array() || value.empty()) return fail(error, "a source is a non-empty list of values or of vectors");
-  for (const json& step : value) {
-    std::vector<double> vector;
-    if (!readVector(step, vector)) return fail(error, "a source step is a number or a list of numbers");
-    if (!parameters.values.empty() && vector.size() != parameters.values[0].size())
-      return fail(error, "every step of a source has the same width");
-    parameters.values.push_back(vector);
-  }
-  return true;
-}
-
 bool readConstant(const json& value, BuiltinParameters& parameters, std::string& error) {
   parameters.values.emplace_back();
   return readVector(value, parameters.values[0]) || fail(error, "a constant is a number or a list of numbers");
@@ -263,7 +251,8 @@ bool readFromCsv(const json& value, BuiltinParameters& parameters, std::string& 
 
 // ---- ports
 
-BuiltinPorts sourcePorts(const BuiltinParameters& parameters) { return {0, true, int(parameters.values[0].size())}; }
+BuiltinPorts sourcePorts(const BuiltinParameters& parameters) { return {0, true, parameters.stepWidth}; }
+BuiltinPorts constantPorts(const BuiltinParameters& parameters) { return {0, true, int(parameters.values[0].size())}; }
 BuiltinPorts scalarSourcePorts(const BuiltinParameters&) { return {0, true, 1}; }
 BuiltinPorts elementwisePorts(const BuiltinParameters&) { return {1, true, -1}; }
 BuiltinPorts signedPorts(const BuiltinParameters& parameters) { return {int(parameters.signs.size()), true, -1}; }
@@ -390,9 +379,10 @@ double readTable(const double* x, const double* y, size_t count, double u, bool 
 }
 
 void outputSource(BuiltinBlock& block, const double* const*, double* output, long step) {
-  const std::vector<std::vector<double>>& values = block.parameters->values;
-  const std::vector<double>& now = values[std::min<size_t>(size_t(step), values.size() - 1)];
-  std::copy(now.begin(), now.end(), output);
+  const BuiltinParameters& source = *block.parameters;
+  size_t width = size_t(source.stepWidth), last = source.steps.size() / width - 1;
+  const double* now = source.steps.data() + std::min(size_t(step), last) * width; /* the last step is held */
+  std::copy(now, now + width, output);
 }
 
 void outputConstant(BuiltinBlock& block, const double* const*, double* output, long) {
@@ -526,8 +516,8 @@ void updateTransfer(BuiltinBlock& block, const double* const* inputs, const doub
 } // namespace
 
 const BuiltinKind TabBuiltinKind[] = {
-    {"source", readSource, sourcePorts, nullptr, nullptr, outputSource, nullptr},
-    {"constant", readConstant, sourcePorts, nullptr, nullptr, outputConstant, nullptr},
+    {"source", nullptr, sourcePorts, nullptr, nullptr, outputSource, nullptr},
+    {"constant", readConstant, constantPorts, nullptr, nullptr, outputConstant, nullptr},
     {"step", readStep, scalarSourcePorts, nullptr, nullptr, outputStep, nullptr},
     {"ramp", readRamp, scalarSourcePorts, nullptr, nullptr, outputRamp, nullptr},
     {"sine", readSine, scalarSourcePorts, nullptr, nullptr, outputSine, nullptr},

@@ -10,7 +10,9 @@
 
 /* A built-in block's parameters as its model-file entry gives them; each kind reads its own. */
 struct BuiltinParameters {
-  std::vector<std::vector<double>> values; /* source: one vector per step; constant, delay, integrator: the initial output */
+  std::vector<std::vector<double>> values; /* constant, delay, integrator: the initial output */
+  std::vector<double> steps;               /* source: every step's vector, one after another */
+  int stepWidth = 0;                       /* source: the elements of each step */
   std::string signs;                       /* sum: '+' or '-', product: '*' or '/', one per input */
   double gain = 1.0;
   double time = 0.0, before = 0.0, after = 0.0;                     /* step */
@@ -57,7 +59,8 @@ using BuiltinUpdate = void (*)(BuiltinBlock& block, const double* const* inputs,
 
 struct BuiltinKind {
   const char* name; /* its key in the model file */
-  /* Reads the key's value; false with `error` saying what is wrong with it. */
+  /* Reads the key's value; false with `error` saying what is wrong with it. Null for a source,
+   * whose steps the model's document reads flat as it is parsed. */
   bool (*read)(const nlohmann::json& value, BuiltinParameters& parameters, std::string& error);
   BuiltinPorts (*ports)(const BuiltinParameters& parameters);
   /* Loads the data files the parameters name (relative to `folder`); null when there are none. */

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <set>
+
+#include "ModelDocument.h"
 
 using nlohmann::json;
 
@@ -55,7 +58,15 @@ bool readParameters(const json& list, std::vector<mxArray*>& parameters, Failure
   return true;
 }
 
-bool readKind(const json& object, BlockEntry& block, Failure& failure) {
+/* A source's steps, read flat with the document. */
+bool takeSource(SourceSteps& steps, BlockEntry& block, Failure& failure) {
+  if (!steps.error.empty()) return failure.fail(block.place, steps.error);
+  block.settings.steps = std::move(steps.values);
+  block.settings.stepWidth = steps.width;
+  return true;
+}
+
+bool readKind(const json& object, BlockEntry& block, SourceSteps& steps, Failure& failure) {
   int found = 0;
   for (auto& [key, value] : object.items()) {
     if (key == "name" || key == "parameters") continue;
@@ -67,6 +78,7 @@ bool readKind(const json& object, BlockEntry& block, Failure& failure) {
   if (found != 1) return failure.fail(block.place, "a block has exactly one of sfunction, " + ListBuiltinKinds());
   if (object.contains("parameters") && block.builtin != nullptr)
     return failure.fail(block.place, "only an sfunction block has parameters");
+  if (block.builtin != nullptr && block.builtin->read == nullptr) return takeSource(steps, block, failure);
   if (block.builtin != nullptr) {
     std::string error;
     return block.builtin->read(object[block.builtin->name], block.settings, error) || failure.fail(block.place, error);
@@ -76,8 +88,9 @@ bool readKind(const json& object, BlockEntry& block, Failure& failure) {
   return !object.contains("parameters") || readParameters(object["parameters"], block.parameters, failure, block.place);
 }
 
-bool readBlocks(const json& list, ModelPlan& model, Failure& failure) {
+bool readBlocks(const json& list, ModelPlan& model, std::vector<SourceSteps>& sources, Failure& failure) {
   if (!list.is_array()) return failure.fail("blocks", "must be a list");
+  sources.resize(list.size()); /* one a block, each empty but a source's */
   for (size_t i = 0; i < list.size(); ++i) {
     BlockEntry block;
     block.place = "blocks[" + std::to_string(i) + "]";
@@ -92,8 +105,8 @@ bool readBlocks(const json& list, ModelPlan& model, Failure& failure) {
       if (c == ':' || c == ',' || c == '"' || static_cast<unsigned char>(c) < ' ')
         return failure.fail(block.place, "a name holds no ':', ',', '\"' or control character");
     if (FindBlock(model, block.name) >= 0) return failure.fail(block.place, "a second block of that name");
-    bool read = readKind(object, block, failure);
-    model.blocks.push_back(block); /* kept even when refused, so its parameters are released */
+    bool read = readKind(object, block, sources[i], failure);
+    model.blocks.push_back(std::move(block)); /* kept even when refused, so its parameters are released */
     if (!read) return false;
   }
   return true;
@@ -150,7 +163,8 @@ bool readRecord(const json& list, ModelPlan& model, Failure& failure) {
   return true;
 }
 
-bool readModel(const json& document, ModelPlan& model, Failure& failure) {
+bool readModel(ModelDocument& parsed, ModelPlan& model, Failure& failure) {
+  const json& document = parsed.tree;
   if (!document.is_object()) return failure.fail("model", "must be a JSON object");
   static const std::set<std::string> keys = {"description", "steps", "sample_time", "blocks", "lines", "record"};
   for (auto& [key, value] : document.items())
@@ -164,7 +178,7 @@ bool readModel(const json& document, ModelPlan& model, Failure& failure) {
     model.sampleTime = document["sample_time"].get<double>();
   }
   if (!document.contains("blocks")) return failure.fail("blocks", "missing");
-  return readBlocks(document["blocks"], model, failure) &&
+  return readBlocks(document["blocks"], model, parsed.sources, failure) &&
          readLines(document.value("lines", json::array()), model, failure) &&
          readRecord(document.value("record", json::array()), model, failure);
 }
@@ -174,41 +188,45 @@ bool readModel(const json& document, ModelPlan& model, Failure& failure) {
 /* How messages name the model: its path, or standard input for "-". */
 static std::string modelPlace(const std::string& path) { return path == "-" ? "standard input" : path; }
 
-/* Reads the JSON document of a model file, or of standard input for "-"; discarded when it
- * is not JSON or cannot be read, with `error` set. */
-static json readDocument(const std::string& path, std::string& error) {
+/* Reads the JSON document of a model file, or of standard input for "-"; false with `error`
+ * set when it is not JSON or cannot be read. */
+static bool readDocument(const std::string& path, ModelDocument& document, std::string& error) {
   std::string text;
   if (path == "-") text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
   else if (!ReadRegularFile(path, text, error)) {
     error = path + ": " + error;
-    return json(json::value_t::discarded);
+    return false;
   }
-  json document = json::parse(text, nullptr, false);
-  if (document.is_discarded()) error = modelPlace(path) + ": not valid JSON";
-  return document;
+  if (ParseModelDocument(text, document)) return true;
+  error = modelPlace(path) + ": not valid JSON";
+  return false;
 }
 
-/* The block object of the model's block list named `name`; none when there is none. */
-static json* findBlockObject(json& document, const std::string& name) {
+/* The block object of the model's block list named `name`, and its index; none when there is none. */
+static json* findBlockObject(json& document, const std::string& name, size_t& index) {
   if (!document.is_object() || !document.contains("blocks") || !document["blocks"].is_array()) return nullptr;
-  for (json& block : document["blocks"])
-    if (block.is_object() && block.contains("name") && block["name"] == name) return &block;
+  json& blocks = document["blocks"];
+  for (index = 0; index < blocks.size(); ++index)
+    if (blocks[index].is_object() && blocks[index].contains("name") && blocks[index]["name"] == name) return &blocks[index];
   return nullptr;
 }
 
 /* Replaces, in the model's blocks, the fields that the overrides name: a field the block
  * has, or the parameters of an S-function block; never a block's name. */
-static bool applyOverrides(json& document, const json& overrides, Failure& failure) {
+static bool applyOverrides(ModelDocument& document, const json& overrides, Failure& failure) {
   if (!overrides.is_object()) return failure.fail("overrides", "an object from block names to their fields");
   for (auto& [name, fields] : overrides.items()) {
     std::string place = "overrides: \"" + name + "\"";
-    json* block = findBlockObject(document, name);
+    size_t index = 0;
+    json* block = findBlockObject(document.tree, name, index);
     if (block == nullptr) return failure.fail(place, "no block of that name");
     if (!fields.is_object()) return failure.fail(place, "an object of the fields it replaces");
     for (auto& [key, value] : fields.items()) {
       bool replaceable = key != "name" && (block->contains(key) || (key == "parameters" && block->contains("sfunction")));
       if (!replaceable) return failure.fail(place, "no field \"" + key + "\" to replace");
-      (*block)[key] = value;
+      if (key == "source") document.sources.resize(std::max(document.sources.size(), index + 1));
+      if (key == "source") ReadSourceSteps(value.dump(), document.sources[index]); /* read flat, as the file's */
+      (*block)[key] = key == "source" ? json(nullptr) : value;
     }
   }
   return true;
@@ -224,8 +242,8 @@ bool ReadModelFileWithOverrides(const std::string& path, const std::string& over
   /* a model on standard input names its files relative to the current folder */
   model.folder = path == "-" ? std::filesystem::current_path().string()
                              : std::filesystem::absolute(path).parent_path().string();
-  json document = readDocument(path, error);
-  if (document.is_discarded()) return false;
+  ModelDocument document;
+  if (!readDocument(path, document, error)) return false;
   Failure failure{error};
   json changes = overrides.empty() ? json::object() : json::parse(overrides, nullptr, false);
   bool read = !changes.is_discarded() || failure.fail("overrides", "not valid JSON");

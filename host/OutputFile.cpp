@@ -2,11 +2,18 @@
 #include "OutputFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+
+/* Pending text is written once it holds this much: few system calls, little memory. */
+constexpr size_t BlockBytes = 1 << 18;
+/* A watched file is written at least this often, so that someone watching sees progress. */
+constexpr long WatchedMilliseconds = 1000;
 
 static bool isStandardOutput(const std::string& path) { return path == "-"; }
 
@@ -15,17 +22,28 @@ static bool fail(OutputFile& file, const char* what, int code) {
   return false;
 }
 
+/* A coarse clock: a few nanoseconds a read, good to some milliseconds. */
+static long nowMilliseconds() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return long(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+/* Anything but a regular file may have someone (or something) reading as it comes. */
+static bool isWatched(int descriptor) {
+  struct stat status;
+  return fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode);
+}
+
 bool OpenOutputFile(OutputFile& file, const std::string& path) {
   file.pending.clear();
-  if (isStandardOutput(path)) {
-    file.name = "standard output";
-    file.descriptor = STDOUT_FILENO;
-    return true;
-  }
-  file.name = path;
-  file.descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  file.owned = file.descriptor >= 0;
-  return file.owned || fail(file, "cannot be opened", errno);
+  file.name = isStandardOutput(path) ? "standard output" : path;
+  file.descriptor = isStandardOutput(path) ? STDOUT_FILENO : open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  file.owned = file.descriptor >= 0 && !isStandardOutput(path);
+  if (file.descriptor < 0) return fail(file, "cannot be opened", errno);
+  file.watched = isWatched(file.descriptor);
+  file.writtenAt = nowMilliseconds();
+  return true;
 }
 
 bool WritePending(OutputFile& file) {
@@ -34,7 +52,7 @@ bool WritePending(OutputFile& file) {
   size_t left = file.pending.size();
   while (left > 0) {
     ssize_t written = write(file.descriptor, text, left);
-    if (written < 0 && errno == EINTR) continue; /* a signal came: the row is still finished */
+    if (written < 0 && errno == EINTR) continue; /* a signal came: the rows are still whole */
     if (written < 0 && errno == EPIPE) {
       file.readerGone = true;
       return false;
@@ -44,7 +62,14 @@ bool WritePending(OutputFile& file) {
     left -= size_t(written);
   }
   file.pending.clear();
+  if (file.watched) file.writtenAt = nowMilliseconds();
   return true;
+}
+
+bool EndOutputRow(OutputFile& file) {
+  if (file.pending.size() >= BlockBytes) return WritePending(file);
+  if (!file.watched || nowMilliseconds() - file.writtenAt < WatchedMilliseconds) return true;
+  return WritePending(file);
 }
 
 bool CloseOutputFile(OutputFile& file) {

@@ -88,7 +88,11 @@ bool placePicture(const std::string& picture, const std::string& path, std::stri
   }
   std::filesystem::path target(path);
   std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-  OutputFile copy{path, mkostemp(temporary.data(), O_CLOEXEC), true, bytes.str(), false, ""};
+  OutputFile copy;
+  copy.name = path;
+  copy.descriptor = mkostemp(temporary.data(), O_CLOEXEC);
+  copy.owned = true;
+  copy.pending = bytes.str();
   if (copy.descriptor < 0) {
     error = path + ": cannot be written: " + std::strerror(errno);
     return false;

@@ -1,12 +1,11 @@
 /* trapeze host: a block sized as its own root, and a command called with its arguments. */
 #include <nlohmann/json.hpp>
 
+#include "HostMessages.h"
 #include "Simulation.h"
 #include "standin.h"
 
 namespace {
-
-void say(const std::string& text) { std::fprintf(stderr, "trapeze: %s\n", text.c_str()); }
 
 nlohmann::json describeSizes(SimStruct& S) {
   nlohmann::json inputs = nlohmann::json::array(), outputs = nlohmann::json::array(),
@@ -54,7 +53,7 @@ ExitCode PrintBlockSizes(const std::string& name, const std::string& parameterTe
   if (deliverable != nullptr && !RegisterBlockMethods(*deliverable, methods)) error = name + " is not a block";
   if (!error.empty() || !ReadParameterList(parameterText, parameters, error)) {
     release(parameters);
-    say(error);
+    SayHostMessage(error);
     return ExitModelError;
   }
   SimStruct S; /* no root: the block is its own */
@@ -65,12 +64,12 @@ ExitCode PrintBlockSizes(const std::string& name, const std::string& parameterTe
   bool counted = S.declaredParameterCount == int(parameters.size());
   if (sized && S.errorStatus == nullptr && counted) sized = callOwnRoot(methods.initializeSampleTimes, S);
   std::printf("%s\n", describeSizes(S).dump().c_str());
-  if (CountOpenDescriptors() != descriptors) say("the block left files open after sizing");
+  if (CountOpenDescriptors() != descriptors) SayHostMessage("the block left files open after sizing");
   release(parameters);
   if (S.errorStatus != nullptr) std::fputs(S.errorStatus, stderr);
   if (!sized || S.errorStatus != nullptr) return ExitBlockError;
   if (counted) return ExitSuccess;
-  say(name + " takes " + std::to_string(S.declaredParameterCount) + " parameter(s), " +
+  SayHostMessage(name + " takes " + std::to_string(S.declaredParameterCount) + " parameter(s), " +
       std::to_string(S.parameters.size()) + " given"); /* the platform's to report */
   return ExitModelError;
 }
@@ -81,7 +80,7 @@ ExitCode CallCommand(const std::string& name, const std::string& argumentText, D
   const Deliverable* deliverable = LoadDeliverable(shelf, name, error);
   if (deliverable == nullptr || !ReadParameterList(argumentText, arguments, error)) {
     release(arguments);
-    say(error);
+    SayHostMessage(error);
     return ExitModelError;
   }
   int descriptors = CountOpenDescriptors();
@@ -95,7 +94,7 @@ ExitCode CallCommand(const std::string& name, const std::string& argumentText, D
     code = ExitBlockError;
   }
   std::fflush(stdout);
-  if (CountOpenDescriptors() != descriptors) say("the command left files open");
+  if (CountOpenDescriptors() != descriptors) SayHostMessage("the command left files open");
   release(arguments);
   return code;
 }

@@ -1,0 +1,25 @@
+/* trapeze host: the JSON text of a model file, parsed with simdjson. Every block's source, the
+ * bulk of a large model, is read straight into a flat table; the rest becomes a document of
+ * nlohmann's json for the model reader's checks. */
+#pragma once
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+/* A source's steps as its entry gave them, one vector after another. */
+struct SourceSteps {
+  int width = 0;              /* elements of each step */
+  std::vector<double> values; /* step after step, `width` each */
+  std::string error;          /* why the entry is not a list of steps; empty when it is */
+};
+
+struct ModelDocument {
+  nlohmann::json tree;              /* the whole document, each block's "source" null */
+  std::vector<SourceSteps> sources; /* by the block's index: what its "source" held */
+};
+
+/* Parses a model file's text; false when it is not JSON. */
+bool ParseModelDocument(const std::string& text, ModelDocument& document);
+
+/* Reads the JSON text of a source's entry, as the model file's are read. */
+void ReadSourceSteps(const std::string& text, SourceSteps& steps);

@@ -284,6 +284,8 @@ bool ReadRegularFile(const std::string& path, std::string& text, std::string& er
   struct stat status;
   bool regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
   if (!regular) error = "cannot be read: not a regular file";
+  /* room for the whole text and a parser's padding at once; a size past any model is left to grow */
+  if (regular && status.st_size < (off_t(1) << 30)) text.reserve(size_t(status.st_size) + 64);
   char buffer[1 << 16];
   ssize_t count = 0;
   while (regular && ((count = read(descriptor, buffer, sizeof buffer)) > 0 || (count < 0 && errno == EINTR)))

@@ -41,6 +41,7 @@ bool OpenOutputFile(OutputFile& file, const std::string& path) {
   file.descriptor = isStandardOutput(path) ? STDOUT_FILENO : open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   file.owned = file.descriptor >= 0 && !isStandardOutput(path);
   if (file.descriptor < 0) return fail(file, "cannot be opened", errno);
+  file.pending.reserve(2 * BlockBytes); /* rows gathered then need no more room as they come */
   file.watched = isWatched(file.descriptor);
   file.writtenAt = nowMilliseconds();
   return true;

@@ -29,7 +29,8 @@ const CommandHelp TabCommandHelp[] = {
      "Before any block runs, OUT.csv and the picture must be writable and may be neither\n"
      "the model file, a data file of a block nor each other. OUT.csv is opened once every\n"
      "block has started; the picture replaces FILE only once drawn whole. SIGINT, SIGTERM\n"
-     "or SIGHUP ends the run after the row of the step under way, with the signal's status."},
+     "or SIGHUP ends the run after the row of the step under way, with the signal's status.\n"
+     "Rows are written in large blocks, to a terminal or a pipe at least once a second."},
     {"sizes", "NAME 'PARAMS-JSON'", "size one block as its own root; its sizes as JSON",
      "Sizes the block NAME with the dialog parameters given as a JSON list (a string is a\n"
      "text, a number a number, a list of numbers a row) and prints what it declared:\n"

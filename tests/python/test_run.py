@@ -38,6 +38,25 @@ def test_overrides_give_the_run_of_the_model_changed_so(tank):
     assert found["level"].tobytes() != trapeze.run(tank / "tank.json")["level"].tobytes()
 
 
+@pytest.mark.parametrize("source, expected", [
+    ([5, [6], 7.5], [5, 6, 7.5, 7.5]),
+    ([[1, 2], [3, 4]], [1, 2, 3, 4, 3, 4, 3, 4]),
+])
+def test_an_overridden_source_is_read_as_the_files_are(tmp_path, source, expected):
+    model = {"steps": 4, "blocks": [{"name": "x", "source": [0]}], "record": ["x"]}
+    (tmp_path / "model.json").write_text(json.dumps(model))
+    found = trapeze.run(tmp_path / "model.json", {"x": {"source": source}})
+    steps = np.column_stack([found[name] for name in found if name.startswith("x")])  # x, or x[0], x[1]
+    assert steps.ravel().tolist() == expected
+
+
+def test_an_overridden_source_is_refused_as_the_files_are(tmp_path):
+    model = {"steps": 1, "blocks": [{"name": "x", "source": [0]}]}
+    (tmp_path / "model.json").write_text(json.dumps(model))
+    with pytest.raises(trapeze.ModelError, match=r'blocks\[0\] "x": every step of a source has the same width'):
+        trapeze.run(tmp_path / "model.json", {"x": {"source": [[1, 2], 3]}})
+
+
 def test_override_values_may_be_numpy_values(tank):
     plain = trapeze.run(tank / "tank.json", {"inflow": {"gain": 0.006}, "level": {"delay": [2]},
                                              "rise": {"step": {"time": 5, "before": 1, "after": 2.5}}})

@@ -93,6 +93,21 @@ const CommandHelp TabCommandHelp[] = {
      "the evaluation goes on. --plot draws the surface with contour lines (the curve),\n"
      "those points left as gaps. The controller is opened as the block opens it, so every\n"
      "point is what a run computes there; a block error stops it with the point."},
+    {"explain", "MODEL.json BLOCK X1 X2 ... [--json] [--plot RULES.png|.svg]",
+     "which rules of a controller block fire for one input vector, and why",
+     "Evaluates the ChainSet or ChainVal block BLOCK at the input values X1 X2 ... (one per\n"
+     "input, in port order) and prints each input's grade in every term, then for each rule\n"
+     "its premises' terms and grades (* for any term), its activation and, Mamdani, its\n"
+     "weight, its weighted grade and its conclusion, or, Sugeno, its conclusion, its\n"
+     "normalised weight and its contribution; then, Mamdani, the aggregate of every\n"
+     "conclusion symbol; then the output. As an aligned table, or as JSON with --json, every\n"
+     "number written so that it reads back exactly and equal to what the block computes.\n"
+     "\n"
+     "--plot also draws the rule view: a row per rule (at most 64), a column per input with\n"
+     "the premise's term shaded to its grade and the input marked, an output column with the\n"
+     "conclusion clipped at the rule's grade, and a last row with the aggregate and the crisp\n"
+     "output marked. Where the block gives no output (no rule fires) everything is printed,\n"
+     "the block's message follows on standard error and the exit code is 1."},
     {"help", "[COMMAND]", "this text, or the text of one command",
      "Prints the overview of the commands and options, or the usage and details of\n"
      "COMMAND. trapeze COMMAND --help does the same."},

@@ -9,3 +9,6 @@
 /* trapeze surface MODEL.json BLOCK [--x INPUT] [--y INPUT] [--grid N] [--at INPUT=VALUE]...
  *                 [-o SURFACE.csv] [--plot SURFACE.png|.svg] */
 ExitCode SurfaceCommand(const std::vector<std::string>& words);
+
+/* trapeze explain MODEL.json BLOCK X1 X2 ... [--json] [--plot RULES.png|.svg] */
+ExitCode ExplainCommand(const std::vector<std::string>& words);

@@ -108,6 +108,13 @@ const CommandHelp TabCommandHelp[] = {
      "conclusion clipped at the rule's grade, and a last row with the aggregate and the crisp\n"
      "output marked. Where the block gives no output (no rule fires) everything is printed,\n"
      "the block's message follows on standard error and the exit code is 1."},
+    {"plot", "FILE [-o FILE.png|.svg]", "a partition, defuzzification or planar partition file drawn",
+     "Draws FILE with gnuplot, no Octave needed: a partition or defuzzification file as the\n"
+     "trapezoids of its terms, each labelled with its name above its kernel; a planar\n"
+     "partition file as the triangulation the blocks make of its points, each labelled with\n"
+     "its symbol. The kind is told from the layout. The file is read with the blocks' own\n"
+     "checks and messages. The picture goes to -o, else to the file's stem with .png in the\n"
+     "current folder, and its path is printed; it never overwrites FILE."},
     {"help", "[COMMAND]", "this text, or the text of one command",
      "Prints the overview of the commands and options, or the usage and details of\n"
      "COMMAND. trapeze COMMAND --help does the same."},

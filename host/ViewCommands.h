@@ -12,3 +12,6 @@ ExitCode SurfaceCommand(const std::vector<std::string>& words);
 
 /* trapeze explain MODEL.json BLOCK X1 X2 ... [--json] [--plot RULES.png|.svg] */
 ExitCode ExplainCommand(const std::vector<std::string>& words);
+
+/* trapeze plot FILE [-o FILE.png|.svg] */
+ExitCode PlotCommand(const std::vector<std::string>& words);

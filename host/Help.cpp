@@ -115,6 +115,19 @@ const CommandHelp TabCommandHelp[] = {
      "its symbol. The kind is told from the layout. The file is read with the blocks' own\n"
      "checks and messages. The picture goes to -o, else to the file's stem with .png in the\n"
      "current folder, and its path is printed; it never overwrites FILE."},
+    {"check", "MODEL.json", "lint every fuzzy block of a model, compiler-style messages",
+     "Reads the data files of every fuzzy block of the model as the block reads them and\n"
+     "prints FILE:LINE: error: TEXT or FILE:LINE: warning: TEXT on standard output for each\n"
+     "finding, so that an editor jumps to it. Errors are what would stop the block at its\n"
+     "start or make it compute something else without a word: a trapezoid not ordered\n"
+     "(a <= b <= c <= d), rules the rule table cannot hold (they are not read), a name that\n"
+     "matches no term or symbol, counts that disagree, a method or number of points the block\n"
+     "refuses. Warnings: a term of zero width, a span of an input where no term grades above\n"
+     "0, a term no rule uses, a repeated rule, Sugeno rules of equal premises and different\n"
+     "conclusions, a weight of 0 (taken as 1), a centre of gravity so finely sampled that a\n"
+     "step takes seconds, and, for a ChainSet or ChainVal block, the points of a grid over its\n"
+     "inputs where no rule fires, reported against the rule file with one example. The\n"
+     "exit code is 1 when there is an error, 0 otherwise."},
     {"help", "[COMMAND]", "this text, or the text of one command",
      "Prints the overview of the commands and options, or the usage and details of\n"
      "COMMAND. trapeze COMMAND --help does the same."},

@@ -15,3 +15,6 @@ ExitCode ExplainCommand(const std::vector<std::string>& words);
 
 /* trapeze plot FILE [-o FILE.png|.svg] */
 ExitCode PlotCommand(const std::vector<std::string>& words);
+
+/* trapeze check MODEL.json */
+ExitCode CheckCommand(const std::vector<std::string>& words);

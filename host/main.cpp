@@ -189,6 +189,7 @@ int main(int argc, char** argv) {
   else if (words[0] == "surface" && words.size() >= 3) code = SurfaceCommand(words);
   else if (words[0] == "explain" && words.size() >= 3) code = ExplainCommand(words);
   else if (words[0] == "plot" && words.size() >= 2) code = PlotCommand(words);
+  else if (words[0] == "check" && words.size() >= 2) code = CheckCommand(words);
   else code = usageError("unknown command or wrong arguments");
   UnloadDeliverables(shelf);
   return finishStandardOutput(code);

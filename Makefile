@@ -59,11 +59,14 @@ install: build-run
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The tank runs drawn by gnuplot, the partition plots printed by the Octave commands.
+# The tank runs, the tank controller's surface and rule view drawn by gnuplot, the partition
+# plots printed by the Octave commands.
 plots: build
 	for model in $(PLOTTED_EXAMPLES); do \
 	  $(BUILD)/trapeze run $$model -o /dev/null --plot $${model%.json}.png || exit 1; \
 	done
+	$(BUILD)/trapeze surface $(MAIN_EXAMPLE) controller -o /dev/null --plot examples/tank/tank-surface.png
+	$(BUILD)/trapeze explain $(MAIN_EXAMPLE) controller 0.03 -0.01 --plot examples/tank/tank-rules.png > /dev/null
 	$(MAKE) -C $(BUILD) octave-commands
 	$(OCTAVE) examples/commands/plots.m $(BUILD)/octave
 

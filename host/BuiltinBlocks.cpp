@@ -380,9 +380,10 @@ double readTable(const double* x, const double* y, size_t count, double u, bool 
 
 void outputSource(BuiltinBlock& block, const double* const*, double* output, long step) {
   const BuiltinParameters& source = *block.parameters;
-  size_t width = size_t(source.stepWidth), last = source.steps.size() / width - 1;
-  const double* now = source.steps.data() + std::min(size_t(step), last) * width; /* the last step is held */
-  std::copy(now, now + width, output);
+  size_t width = size_t(source.stepWidth), size = source.steps.size();
+  /* no division a step: a step past the last is held (step < size keeps the product in range) */
+  size_t at = size_t(step) < size && size_t(step) * width < size ? size_t(step) * width : size - width;
+  for (size_t i = 0; i < width; ++i) output[i] = source.steps[at + i];
 }
 
 void outputConstant(BuiltinBlock& block, const double* const*, double* output, long) {

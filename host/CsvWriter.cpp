@@ -8,7 +8,7 @@ constexpr size_t NumberBytes = 32;
 
 RowFormat FormatRows(std::vector<const double*> elements) {
   size_t longest = 2 * NumberBytes + elements.size() * (NumberBytes + 1) + 2;
-  return RowFormat{std::move(elements), longest};
+  return RowFormat{std::move(elements), longest, std::vector<char>(longest)};
 }
 
 template <class Number>
@@ -18,20 +18,18 @@ static char* appendNumber(char* at, Number value) {
 
 /* Appends `head`, then every element after `separator`, then a line break, and ends the row. */
 template <class Head>
-static bool writeRow(OutputFile& file, const RowFormat& format, Head head, char separator) {
-  size_t start = file.pending.size();
-  file.pending.resize(start + format.longest);
-  char* at = head(file.pending.data() + start);
+static bool writeRow(OutputFile& file, RowFormat& format, Head head, char separator) {
+  char* at = head(format.row.data());
   for (const double* element : format.elements) {
     *at++ = separator;
     at = appendNumber(at, *element);
   }
   *at++ = '\n';
-  file.pending.resize(size_t(at - file.pending.data()));
+  file.pending.append(format.row.data(), size_t(at - format.row.data()));
   return EndOutputRow(file);
 }
 
-bool WriteCsvRow(OutputFile& file, const RowFormat& format, long step, double time) {
+bool WriteCsvRow(OutputFile& file, RowFormat& format, long step, double time) {
   return writeRow(file, format, [=](char* at) {
     at = appendNumber(at, step);
     *at++ = ',';
@@ -39,6 +37,6 @@ bool WriteCsvRow(OutputFile& file, const RowFormat& format, long step, double ti
   }, ',');
 }
 
-bool WritePlotRow(OutputFile& file, const RowFormat& format, double time) {
+bool WritePlotRow(OutputFile& file, RowFormat& format, double time) {
   return writeRow(file, format, [=](char* at) { return appendNumber(at, time); }, ' ');
 }

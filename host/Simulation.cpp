@@ -177,7 +177,7 @@ void keepRow(Run& run, const RowFormat& rows, long step, double time) {
 
 /* Keeps the row of a finished step in the table, writes it to the CSV and the picture's rows;
  * false when a write failed. */
-bool writeRow(Run& run, const RowFormat& rows, long step, double time) {
+bool writeRow(Run& run, RowFormat& rows, long step, double time) {
   keepRow(run, rows, step, time);
   if (isWritingCsv(run) && !WriteCsvRow(run.csv, rows, step, time)) return false;
   Recording* keep = run.options.keep;

@@ -16,11 +16,6 @@
 
 namespace {
 
-ExitCode say(const std::string& text, ExitCode code) {
-  std::fprintf(stderr, "trapeze: %s\n", text.c_str());
-  return code;
-}
-
 struct InputTable {
   std::vector<std::string> columns;
   std::vector<std::vector<double>> rows;
@@ -112,7 +107,7 @@ bool openTable(const EvalArguments& arguments, size_t inputs, InputTable& table,
 /* Writes the pending text; false once writing failed or the reader went away. */
 bool writeOut(OutputFile& out, ExitCode& code) {
   if (WritePending(out)) return true;
-  if (!out.readerGone) code = say(out.error, ExitBlockError);
+  if (!out.readerGone) code = SayProblem(out.error, ExitBlockError);
   return false;
 }
 
@@ -125,13 +120,13 @@ ExitCode evaluateRows(Controller& controller, const Reporter& reporter, const In
   double output = 0.0;
   for (size_t r = 0; r < table.rows.size() && writeOut(out, code); ++r) {
     if (!EvaluateController(controller, table.rows[r].data(), &output, reporter))
-      return say("eval: " + arguments.block + " failed on row " + std::to_string(r + 1) + " (line " +
+      return SayProblem("eval: " + arguments.block + " failed on row " + std::to_string(r + 1) + " (line " +
                      std::to_string(table.lines[r]) + " of the input table)",
                  ExitBlockError);
     for (double value : table.rows[r]) out.pending += ExactNumber(value) + ",";
     out.pending += ExactNumber(output) + "\n";
   }
-  if (code == ExitSuccess && !CloseOutputFile(out) && !out.readerGone) code = say(out.error, ExitBlockError);
+  if (code == ExitSuccess && !CloseOutputFile(out) && !out.readerGone) code = SayProblem(out.error, ExitBlockError);
   return code;
 }
 
@@ -154,8 +149,8 @@ ExitCode startAndEvaluate(const ModelPlan& model, const EvalArguments& arguments
   InputTable rows;
   OutputFile out;
   std::string error;
-  if (!openTable(arguments, size_t(controller.inputCount), rows, error)) code = say("eval: " + error, ExitModelError);
-  else if (!OpenOutputFile(out, arguments.out)) code = say("eval: " + out.error, ExitModelError);
+  if (!openTable(arguments, size_t(controller.inputCount), rows, error)) code = SayProblem("eval: " + error, ExitModelError);
+  else if (!OpenOutputFile(out, arguments.out)) code = SayProblem("eval: " + out.error, ExitModelError);
   else code = evaluateRows(controller, reporter, rows, arguments, out);
   CloseOutputFile(out);
   CloseControllerBlock(block);
@@ -166,7 +161,7 @@ ExitCode evaluateBlock(const ModelPlan& model, const EvalArguments& arguments) {
   ModelController block;
   if (!FindControllerBlock(model, arguments.block, "eval", block)) return ExitModelError;
   std::string error;
-  if (!checkTargets(model, arguments, error)) return say("eval: " + error, ExitModelError);
+  if (!checkTargets(model, arguments, error)) return SayProblem("eval: " + error, ExitModelError);
   return startAndEvaluate(model, arguments, block);
 }
 
@@ -175,11 +170,11 @@ ExitCode evaluateBlock(const ModelPlan& model, const EvalArguments& arguments) {
 ExitCode EvalCommand(const std::vector<std::string>& words) {
   std::vector<std::string> options; /* -i, -o */
   if (!ReadVerbOptions(words, 3, {"-i", "-o"}, options))
-    return say("eval takes MODEL.json BLOCK [-i INPUTS.csv] [-o OUT.csv]", ExitModelError);
+    return SayProblem("eval takes MODEL.json BLOCK [-i INPUTS.csv] [-o OUT.csv]", ExitModelError);
   EvalArguments arguments{words[1], words[2], options[0], AbsoluteOutputPath(options[1].empty() ? "-" : options[1])};
   ModelPlan model;
   std::string error;
-  ExitCode code = ReadModelFile(arguments.model, model, error) ? evaluateBlock(model, arguments) : say(error, ExitModelError);
+  ExitCode code = ReadModelFile(arguments.model, model, error) ? evaluateBlock(model, arguments) : SayProblem(error, ExitModelError);
   ReleaseModel(model);
   return code;
 }

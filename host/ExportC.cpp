@@ -2,7 +2,6 @@
  * starts it, and its tables are written out as C. */
 #include "ExportC.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -14,19 +13,14 @@
 
 namespace {
 
-enum { ExitDone = 0, ExitFailed = 1, ExitUnusable = 2 };
-
 struct ExportArguments {
   std::string model, block, prefix, folder;
   bool single = false;
 };
 
-int say(const std::string& why, int exitCode) {
-  std::fprintf(stderr, "trapeze: export-c: %s\n", why.c_str());
-  return exitCode;
-}
+int say(const std::string& why, ExitCode code) { return SayProblem("export-c: " + why, code); }
 
-int unusable(const std::string& why) { return say(why, ExitUnusable); }
+int unusable(const std::string& why) { return say(why, ExitModelError); }
 
 bool readArguments(const std::vector<std::string>& words, ExportArguments& arguments, std::string& error) {
   std::vector<std::string> positional;
@@ -67,14 +61,14 @@ bool writeFile(const std::filesystem::path& path, const std::string& text, std::
 int writeCode(const ExportArguments& arguments, const ModelPlan& model, const GeneratedCode& code) {
   std::error_code failure;
   std::filesystem::create_directories(arguments.folder, failure);
-  if (failure) return say("cannot make the folder " + arguments.folder + ": " + failure.message(), ExitFailed);
+  if (failure) return say("cannot make the folder " + arguments.folder + ": " + failure.message(), ExitBlockError);
   std::filesystem::path folder = std::filesystem::absolute(arguments.folder);
   std::filesystem::path header = folder / (arguments.prefix + ".h"), source = folder / (arguments.prefix + ".c");
   std::string error;
   if (!CheckOutputTargets(model, header.string(), "", error) || !CheckOutputTargets(model, source.string(), "", error))
-    return say(error, ExitUnusable);
-  if (!writeFile(header, code.header, error) || !writeFile(source, code.source, error)) return say(error, ExitFailed);
-  return ExitDone;
+    return say(error, ExitModelError);
+  if (!writeFile(header, code.header, error) || !writeFile(source, code.source, error)) return say(error, ExitBlockError);
+  return ExitSuccess;
 }
 
 /* The tables of a started controller block, written out. */
@@ -98,7 +92,7 @@ int exportController(const ExportArguments& arguments, const ModelPlan& model, c
 int exportFromModel(const ExportArguments& arguments, const ModelPlan& model) {
   ModelController block;
   ExitCode code;
-  if (!FindControllerBlock(model, arguments.block, "export-c", block)) return ExitUnusable;
+  if (!FindControllerBlock(model, arguments.block, "export-c", block)) return ExitModelError;
   int exported = StartControllerBlock(model, "export-c", block, &code) ? exportController(arguments, model, block) : code;
   CloseControllerBlock(block);
   return exported;

@@ -13,11 +13,6 @@
 
 namespace {
 
-ExitCode say(const std::string& text, ExitCode code) {
-  std::fprintf(stderr, "trapeze: %s\n", text.c_str());
-  return code;
-}
-
 std::string lineOf(int line) { return line > 0 ? "line " + std::to_string(line) + ": " : ""; }
 
 bool readText(const std::string& path, std::string& text) {
@@ -45,17 +40,17 @@ bool readPoints(const std::string& text, double& points) {
 }
 
 void printReport(const std::string& place, const ImportReport& report) {
-  for (const std::string& note : report.notes) say(place + ": note: " + note, ExitSuccess);
-  for (const std::string& warning : report.warnings) say(place + ": warning: " + warning, ExitSuccess);
+  for (const std::string& note : report.notes) SayProblem(place + ": note: " + note, ExitSuccess);
+  for (const std::string& warning : report.warnings) SayProblem(place + ": warning: " + warning, ExitSuccess);
 }
 
 ExitCode writeFiles(const std::string& folder, const std::vector<PlanFile>& files) {
   std::error_code failure;
   std::filesystem::create_directories(folder, failure);
-  if (failure) return say("import: cannot make " + folder + ": " + failure.message(), ExitModelError);
+  if (failure) return SayProblem("import: cannot make " + folder + ": " + failure.message(), ExitModelError);
   for (const PlanFile& file : files)
     if (!writeText((std::filesystem::path(folder) / file.name).string(), file.text))
-      return say("import: cannot write " + file.name + " in " + folder + ": " + std::strerror(errno), ExitModelError);
+      return SayProblem("import: cannot write " + file.name + " in " + folder + ": " + std::strerror(errno), ExitModelError);
   std::printf("%s\n", (std::filesystem::path(folder) / files.back().name).string().c_str());
   return ExitSuccess;
 }
@@ -146,14 +141,14 @@ ExitCode exportBlock(const ModelPlan& model, const std::string& name, const std:
   std::string error, text;
   std::vector<std::string> warnings;
   if (!findController(model, name, block, error) || !ReadControllerBlock(block, plan, error))
-    return say("export: " + error, ExitModelError);
-  if (!WriteFisText(plan, text, warnings, error)) return say("export: " + name + ": " + error + "; nothing written", ExitModelError);
-  for (const std::string& warning : warnings) say("export: " + name + ": warning: " + warning, ExitSuccess);
+    return SayProblem("export: " + error, ExitModelError);
+  if (!WriteFisText(plan, text, warnings, error)) return SayProblem("export: " + name + ": " + error + "; nothing written", ExitModelError);
+  for (const std::string& warning : warnings) SayProblem("export: " + name + ": warning: " + warning, ExitSuccess);
   OutputFile file;
   if (!CheckOutputTargets(model, out, "", error) || !OpenOutputFile(file, out))
-    return say("export: " + (error.empty() ? file.error : error), ExitModelError);
+    return SayProblem("export: " + (error.empty() ? file.error : error), ExitModelError);
   file.pending = text;
-  if (!CloseOutputFile(file) && !file.readerGone) return say("export: " + file.error, ExitBlockError);
+  if (!CloseOutputFile(file) && !file.readerGone) return SayProblem("export: " + file.error, ExitBlockError);
   return ExitSuccess;
 }
 
@@ -177,30 +172,30 @@ ExitCode ImportFisCommand(const std::vector<std::string>& words) {
   ImportOptions importOptions;
   if (!ReadVerbOptions(words, 2, {"-o", "--points"}, options) || options[0].empty() ||
       (!options[1].empty() && !readPoints(options[1], importOptions.points)))
-    return say("import takes CONTROLLER.fis -o DIR [--points N], N a whole number from 2 to 1000000", ExitModelError);
+    return SayProblem("import takes CONTROLLER.fis -o DIR [--points N], N a whole number from 2 to 1000000", ExitModelError);
   const std::string& path = words[1];
   std::string text;
-  if (!readText(path, text)) return say("import: cannot read " + path + ": " + std::strerror(errno), ExitModelError);
+  if (!readText(path, text)) return SayProblem("import: cannot read " + path + ": " + std::strerror(errno), ExitModelError);
   FisSystem system;
   FisProblem problem;
   ControllerPlan plan;
   ImportReport report;
   if (!ReadFisSystem(text, system, problem))
-    return say("import: " + path + ": " + lineOf(problem.line) + problem.text, ExitModelError);
+    return SayProblem("import: " + path + ": " + lineOf(problem.line) + problem.text, ExitModelError);
   if (!ImportFisSystem(system, importOptions, plan, report, problem))
-    return say("import: " + path + ": " + lineOf(problem.line) + problem.text + "; nothing written", ExitModelError);
+    return SayProblem("import: " + path + ": " + lineOf(problem.line) + problem.text + "; nothing written", ExitModelError);
   printReport("import: " + path, report);
   return writeFiles(options[0], WriteControllerFiles(plan, std::filesystem::path(path).stem().string()));
 }
 
 ExitCode ExportFisCommand(const std::vector<std::string>& words) {
   std::vector<std::string> options; /* -o */
-  if (!ReadVerbOptions(words, 3, {"-o"}, options)) return say("export takes MODEL.json BLOCK [-o CONTROLLER.fis]", ExitModelError);
+  if (!ReadVerbOptions(words, 3, {"-o"}, options)) return SayProblem("export takes MODEL.json BLOCK [-o CONTROLLER.fis]", ExitModelError);
   ModelPlan model;
   std::string error;
   std::string out = AbsoluteOutputPath(options[0].empty() ? "-" : options[0]);
   ExitCode code = ReadModelFile(words[1], model, error) ? exportBlock(model, words[2], out)
-                                                         : say(error, ExitModelError);
+                                                         : SayProblem(error, ExitModelError);
   ReleaseModel(model);
   return code;
 }

@@ -42,11 +42,6 @@ std::vector<std::string> nameInputs(const ModelPlan& model, const BlockEntry& en
 
 } // namespace
 
-ExitCode SayProblem(const std::string& text, ExitCode code) {
-  std::fprintf(stderr, "trapeze: %s\n", text.c_str());
-  return code;
-}
-
 bool FindControllerBlock(const ModelPlan& model, const std::string& name, const std::string& verb,
                          ModelController& block) {
   int index = FindBlock(model, name);

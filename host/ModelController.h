@@ -39,5 +39,3 @@ int FindControllerInput(const ModelController& block, const std::string& input);
 /* A number written so that it reads back exactly. */
 std::string ExactNumber(double value);
 
-/* Says "trapeze: TEXT" on standard error; `code`, for the caller. */
-ExitCode SayProblem(const std::string& text, ExitCode code);

@@ -6,11 +6,10 @@
 #include <vector>
 
 #include "Deliverables.h"
+#include "HostMessages.h"
 #include "ModelFile.h"
 #include "OutputFile.h"
 #include "StepAllocations.h"
-
-enum ExitCode { ExitSuccess = 0, ExitBlockError = 1, ExitModelError = 2 };
 
 /* Largest width of one port or work vector, and of all the recorded ports together; a
  * larger one is a model error before any block starts. */

@@ -56,11 +56,6 @@ static int helpCommand(const std::vector<std::string>& words) {
 
 static bool isHelpOption(const std::string& word) { return word == "--help" || word == "-h"; }
 
-static int say(const std::string& text, int code) {
-  std::fprintf(stderr, "trapeze: %s\n", text.c_str());
-  return code;
-}
-
 static bool readAllocationFailure(const std::string& text, DeliverableShelf& shelf) {
   size_t colon = text.find(':');
   if (colon == std::string::npos || colon + 1 == text.size() || text[colon + 1] == '-') return false;
@@ -101,7 +96,7 @@ static int drawRun(Recording& recording, const RunArguments& arguments, const Ru
   std::string title = arguments.model == "-" ? "standard input" : std::filesystem::path(arguments.model).filename().string();
   if (PlotRecording(recording, title, arguments.plot, error))
     return code;
-  return say(error, code == ExitSuccess ? ExitBlockError : code);
+  return SayProblem(error, code == ExitSuccess ? ExitBlockError : ExitCode(code));
 }
 
 /* Reads the model and checks where it writes before any block runs; false after saying why. */
@@ -110,7 +105,7 @@ static bool prepareRun(const RunArguments& arguments, ModelPlan& model, Recordin
   bool ready = ReadModelFile(arguments.model, model, error) &&
                CheckOutputTargets(model, arguments.out, arguments.plot, error) &&
                (arguments.plot.empty() || OpenRecording(recording, error));
-  if (!ready) say(error, ExitModelError);
+  if (!ready) SayHostMessage(error);
   return ready;
 }
 
@@ -135,7 +130,7 @@ static int runCommand(const std::vector<std::string>& words, DeliverableShelf& s
   RemoveRecording(recording);
   ReleaseModel(model);
   if (end.signal == 0) end.signal = CaughtStopSignal();
-  if (end.signal != 0) say(arguments.model + ": stopped by " + std::string(signalName(end.signal)), 0);
+  if (end.signal != 0) SayHostMessage(arguments.model + ": stopped by " + std::string(signalName(end.signal)));
   if (end.signal != 0) EndBySignal(end.signal);
   if (end.readerGone) EndBySignal(SIGPIPE); /* as the closed pipe would have ended it */
   return code;
@@ -145,7 +140,8 @@ static int runCommand(const std::vector<std::string>& words, DeliverableShelf& s
 static int finishStandardOutput(int code) {
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return code;
   if (errno == EPIPE) EndBySignal(SIGPIPE);
-  return say(std::string("standard output: cannot write: ") + std::strerror(errno), code == ExitSuccess ? ExitBlockError : code);
+  return SayProblem(std::string("standard output: cannot write: ") + std::strerror(errno),
+                    code == ExitSuccess ? ExitBlockError : ExitCode(code));
 }
 
 int main(int argc, char** argv) {

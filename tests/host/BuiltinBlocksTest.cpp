@@ -11,18 +11,6 @@
 
 namespace {
 
-/* Cells of the recorded block per step, the elements of a vector joined by ','. */
-std::vector<std::string> recordedCells(const std::string& csv) {
-  std::vector<std::string> cells;
-  std::vector<std::vector<std::string>> rows = ParseCsv(csv);
-  for (size_t r = 1; r < rows.size(); ++r) {
-    std::string joined;
-    for (size_t c = 2; c < rows[r].size(); ++c) joined += (c > 2 ? "," : "") + rows[r][c];
-    cells.push_back(joined);
-  }
-  return cells;
-}
-
 /* A model of six steps of 0.5 s: the block "b" of `kind` fed by sources of `inputs`. */
 std::string modelOf(const std::string& kind, const std::vector<std::string>& inputs) {
   std::string blocks, lines;
@@ -74,7 +62,7 @@ TEST(BuiltinBlocks, GiveTheirExactValuesStepByStep) {
     TempDir dir;
     HostResult result = RunModel(dir, modelOf(row.kind, row.inputs));
     ASSERT_EQ(result.exitCode, 0) << row.kind << "\n" << result.err;
-    EXPECT_EQ(recordedCells(result.out), row.expected) << row.kind;
+    EXPECT_EQ(RecordedCells(result.out), row.expected) << row.kind;
   }
 }
 
@@ -124,7 +112,7 @@ TEST(BuiltinBlocks, CloseLoopsWhereTheyAnswerFromTheirPast) {
       "lines": [["r", "e"], ["y", "e:2"], ["e", "k"], ["k", "y"]], "record": ["y"]})");
     ASSERT_EQ(result.exitCode, 0) << row.kind << "\n" << result.err;
     std::string joined;
-    for (const std::string& cell : recordedCells(result.out)) joined += (joined.empty() ? "" : ",") + cell;
+    for (const std::string& cell : RecordedCells(result.out)) joined += (joined.empty() ? "" : ",") + cell;
     EXPECT_EQ(joined, row.expected) << row.kind;
   }
 }

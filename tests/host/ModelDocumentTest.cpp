@@ -7,18 +7,6 @@
 
 namespace {
 
-/* The recorded cells of each step, the elements of a vector joined by ','. */
-std::vector<std::string> recordedCells(const std::string& csv) {
-  std::vector<std::string> cells;
-  std::vector<std::vector<std::string>> rows = ParseCsv(csv);
-  for (size_t r = 1; r < rows.size(); ++r) {
-    std::string joined;
-    for (size_t c = 2; c < rows[r].size(); ++c) joined += (c > 2 ? "," : "") + rows[r][c];
-    cells.push_back(joined);
-  }
-  return cells;
-}
-
 std::string sourceModel(const std::string& source, const std::string& before = "") {
   return before + R"({"steps": 4, "blocks": [{"name": "s", "source": )" + source + R"(}], "record": ["s"]})";
 }
@@ -40,7 +28,7 @@ TEST(ModelDocument, ReadsEveryFormOfSourceStepByStep) {
     TempDir dir;
     HostResult result = RunModel(dir, row.model);
     EXPECT_EQ(result.exitCode, 0) << row.model << "\n" << result.err;
-    EXPECT_EQ(recordedCells(result.out), row.expected) << row.model;
+    EXPECT_EQ(RecordedCells(result.out), row.expected) << row.model;
   }
 }
 

@@ -141,3 +141,14 @@ int CountOpenFiles() {
 }
 
 std::string SourcePath(const std::string& relative) { return std::string(TRAPEZE_SOURCE) + "/" + relative; }
+
+std::vector<std::string> RecordedCells(const std::string& csv) {
+  std::vector<std::string> cells;
+  std::vector<std::vector<std::string>> rows = ParseCsv(csv);
+  for (size_t r = 1; r < rows.size(); ++r) {
+    std::string joined;
+    for (size_t c = 2; c < rows[r].size(); ++c) joined += (c > 2 ? "," : "") + rows[r][c];
+    cells.push_back(joined);
+  }
+  return cells;
+}

@@ -54,6 +54,10 @@ HostResult RunModel(const TempDir& dir, const std::string& model,
 /* Splits the CSV the host prints into rows of cells. */
 std::vector<std::vector<std::string>> ParseCsv(const std::string& text);
 
+/* The recorded cells of each step of a run's CSV (the columns after step and time), the
+ * elements of a vector joined by ','. */
+std::vector<std::string> RecordedCells(const std::string& csv);
+
 /* Number of open file descriptors of this process. */
 int CountOpenFiles();
 

@@ -3,6 +3,10 @@
 
 #include <simdjson.h>
 
+#include <cstring>
+
+#include "SourceScan.h"
+
 using nlohmann::json;
 using simdjson::dom::element;
 using simdjson::dom::element_type;
@@ -51,37 +55,42 @@ void readSource(element entry, SourceSteps& steps) {
 
 json convert(element value);
 
-/* A block's entry, its source read aside. */
-json convertBlock(simdjson::dom::object block, SourceSteps& steps) {
+/* A block's entry, its source read aside unless the scan has read it. */
+json convertBlock(simdjson::dom::object block, SourceSteps& steps, bool scanned) {
   json object = json::object();
   for (auto [key, value] : block) {
     std::string name(key);
-    if (name == "source") readSource(value, steps);
+    if (name == "source" && !scanned) readSource(value, steps);
     object[name] = name == "source" ? json(nullptr) : convert(value);
   }
   return object;
 }
 
-json convertBlocks(simdjson::dom::array list, std::vector<SourceSteps>& sources) {
+/* The sources a scan read, by the block's index; none when the document's were not scanned. */
+using ScannedSources = std::vector<SourceSteps>*;
+
+json convertBlocks(simdjson::dom::array list, std::vector<SourceSteps>& sources, ScannedSources scanned) {
   json blocks = json::array();
   sources.assign(list.size(), SourceSteps());
+  for (size_t index = 0; scanned != nullptr && index < std::min(list.size(), scanned->size()); ++index)
+    sources[index] = std::move((*scanned)[index]);
   size_t index = 0;
   for (element entry : list) {
     simdjson::dom::object block;
-    blocks.push_back(entry.get_object().get(block) ? convert(entry) : convertBlock(block, sources[index]));
+    blocks.push_back(entry.get_object().get(block) ? convert(entry) : convertBlock(block, sources[index], scanned != nullptr));
     ++index;
   }
   return blocks;
 }
 
 /* The document's top object, its blocks' sources read aside. */
-json convertModel(simdjson::dom::object model, std::vector<SourceSteps>& sources) {
+json convertModel(simdjson::dom::object model, std::vector<SourceSteps>& sources, ScannedSources scanned) {
   json object = json::object();
   for (auto [key, value] : model) {
     std::string name(key);
     simdjson::dom::array blocks;
     bool isBlockList = name == "blocks" && !value.get_array().get(blocks);
-    object[name] = isBlockList ? convertBlocks(blocks, sources) : convert(value); /* a repeated key: the last counts */
+    object[name] = isBlockList ? convertBlocks(blocks, sources, scanned) : convert(value); /* a repeated key: the last counts */
   }
   return object;
 }
@@ -116,19 +125,29 @@ json convert(element value) {
   }
 }
 
-bool parseWithSimdjson(const std::string& text, ModelDocument& document) {
+bool parseWithSimdjson(const std::string& text, ModelDocument& document, ScannedSources scanned = nullptr) {
   simdjson::dom::parser parser;
   element root;
   if (parser.parse(text).get(root)) return false;
   simdjson::dom::object model;
   document.sources.clear();
-  document.tree = root.get_object().get(model) ? convert(root) : convertModel(model, document.sources);
+  document.tree = root.get_object().get(model) ? convert(root) : convertModel(model, document.sources, scanned);
   return true;
 }
 
 } // namespace
 
 bool ParseModelDocument(const std::string& text, ModelDocument& document) {
+  ScannedText scanned;
+  return (ScanModelText(text, scanned) == ScanOutcome::Cut && ParseScannedDocument(scanned, document)) ||
+         ParseWholeModelDocument(text, document);
+}
+
+bool ParseScannedDocument(ScannedText& scanned, ModelDocument& document) {
+  return parseWithSimdjson(scanned.rest, document, &scanned.sources);
+}
+
+bool ParseWholeModelDocument(const std::string& text, ModelDocument& document) {
   if (parseWithSimdjson(text, document)) return true;
   /* JSON that simdjson refuses and nlohmann's parser reads (integers past 64 bits, a byte-order
    * mark) is read by the latter and then once more in the plain form it writes */
@@ -142,4 +161,17 @@ void ReadSourceSteps(const std::string& text, SourceSteps& steps) {
   steps = SourceSteps();
   if (parser.parse(text).get(entry)) failSource(steps, "a source is a non-empty list of values or of vectors");
   else readSource(entry, steps);
+}
+
+static bool isSameSource(const SourceSteps& first, const SourceSteps& second) {
+  size_t bytes = first.values.size() * sizeof(double);
+  return first.width == second.width && first.error == second.error && first.values.size() == second.values.size() &&
+         (bytes == 0 || std::memcmp(first.values.data(), second.values.data(), bytes) == 0);
+}
+
+bool IsSameModelDocument(const ModelDocument& first, const ModelDocument& second) {
+  if (first.tree != second.tree || first.sources.size() != second.sources.size()) return false;
+  for (size_t i = 0; i < first.sources.size(); ++i)
+    if (!isSameSource(first.sources[i], second.sources[i])) return false;
+  return true;
 }

@@ -1,6 +1,7 @@
 /* trapeze host: the JSON text of a model file, parsed with simdjson. Every block's source, the
- * bulk of a large model, is read straight into a flat table; the rest becomes a document of
- * nlohmann's json for the model reader's checks. */
+ * bulk of a large model, is read straight into a flat table, most often by the scan of the text
+ * before it is parsed; the rest becomes a document of nlohmann's json for the model reader's
+ * checks. */
 #pragma once
 #include <nlohmann/json.hpp>
 #include <string>
@@ -18,8 +19,21 @@ struct ModelDocument {
   std::vector<SourceSteps> sources; /* by the block's index: what its "source" held */
 };
 
+struct ScannedText;
+
 /* Parses a model file's text; false when it is not JSON. */
 bool ParseModelDocument(const std::string& text, ModelDocument& document);
+
+/* Parses what a scan left of a text, taking the scanned sources; false when the parser refuses
+ * it (the whole text is then to be parsed). */
+bool ParseScannedDocument(ScannedText& scanned, ModelDocument& document);
+
+/* Parses a model file's text without the scan, every source read from the document: what the
+ * scan's result must equal. */
+bool ParseWholeModelDocument(const std::string& text, ModelDocument& document);
+
+/* True when two documents hold the same tree and the same sources, bit for bit. */
+bool IsSameModelDocument(const ModelDocument& first, const ModelDocument& second);
 
 /* Reads the JSON text of a source's entry, as the model file's are read. */
 void ReadSourceSteps(const std::string& text, SourceSteps& steps);

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "ModelDocument.h"
+#include "SourceScan.h"
 
 using nlohmann::json;
 
@@ -188,18 +189,67 @@ bool readModel(ModelDocument& parsed, ModelPlan& model, Failure& failure) {
 /* How messages name the model: its path, or standard input for "-". */
 static std::string modelPlace(const std::string& path) { return path == "-" ? "standard input" : path; }
 
+/* Opens a regular file to read; -1 with `error` set when it cannot be opened or is not one. */
+static int openRegularFile(const std::string& path, off_t& size, std::string& error) {
+  /* a FIFO opened without O_NONBLOCK would wait for a writer */
+  int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) {
+    error = std::string("cannot be opened: ") + std::strerror(errno);
+    return -1;
+  }
+  struct stat status;
+  if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+    size = status.st_size;
+    return descriptor;
+  }
+  error = "cannot be read: not a regular file";
+  close(descriptor);
+  return -1;
+}
+
+/* Reads an open file from its start into `text`; false with `error` set when a read fails. */
+static bool readWholeFile(int descriptor, off_t size, std::string& text, std::string& error) {
+  /* room for the whole text and a parser's padding at once; a size past any model is left to grow */
+  if (size < (off_t(1) << 30)) text.reserve(size_t(size) + 64);
+  char buffer[1 << 16];
+  ssize_t count = lseek(descriptor, 0, SEEK_SET) == 0 ? 1 : -1;
+  while (count > 0 || (count < 0 && errno == EINTR))
+    if ((count = read(descriptor, buffer, sizeof buffer)) > 0) text.append(buffer, size_t(count));
+  if (count == 0) return true;
+  error = std::string("cannot be read: ") + std::strerror(errno);
+  return false;
+}
+
+/* Reads the JSON document of an open model file: its sources as the text streams by, the
+ * rest parsed after; or, when the scan leaves it to the parser, the whole text parsed. False
+ * with `error` set when a read failed, or empty when the text is not JSON. */
+static bool readFileDocument(int descriptor, off_t size, ModelDocument& document, std::string& error) {
+  ScannedText scanned;
+  ScanOutcome outcome = ScanModelFile(descriptor, size_t(size), scanned);
+  if (outcome == ScanOutcome::Cut && ParseScannedDocument(scanned, document)) return true;
+  if (outcome == ScanOutcome::ReadFailed) {
+    error = std::string("cannot be read: ") + std::strerror(scanned.readError);
+    return false;
+  }
+  std::string text;
+  return readWholeFile(descriptor, size, text, error) && ParseModelDocument(text, document);
+}
+
 /* Reads the JSON document of a model file, or of standard input for "-"; false with `error`
  * set when it is not JSON or cannot be read. */
 static bool readDocument(const std::string& path, ModelDocument& document, std::string& error) {
-  std::string text;
-  if (path == "-") text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-  else if (!ReadRegularFile(path, text, error)) {
-    error = path + ": " + error;
+  if (path == "-") {
+    std::string text(std::istreambuf_iterator<char>(std::cin), {});
+    if (ParseModelDocument(text, document)) return true;
+    error = modelPlace(path) + ": not valid JSON";
     return false;
   }
-  if (ParseModelDocument(text, document)) return true;
-  error = modelPlace(path) + ": not valid JSON";
-  return false;
+  off_t size = 0;
+  int descriptor = openRegularFile(path, size, error);
+  bool read = descriptor >= 0 && readFileDocument(descriptor, size, document, error);
+  if (descriptor >= 0) close(descriptor);
+  if (!read) error = path + ": " + (error.empty() ? "not valid JSON" : error);
+  return read;
 }
 
 /* The block object of the model's block list named `name`, and its index; none when there is none. */
@@ -275,22 +325,10 @@ int FindBlock(const ModelPlan& model, const std::string& name) {
 }
 
 bool ReadRegularFile(const std::string& path, std::string& text, std::string& error) {
-  /* a FIFO opened without O_NONBLOCK would wait for a writer */
-  int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0) {
-    error = std::string("cannot be opened: ") + std::strerror(errno);
-    return false;
-  }
-  struct stat status;
-  bool regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-  if (!regular) error = "cannot be read: not a regular file";
-  /* room for the whole text and a parser's padding at once; a size past any model is left to grow */
-  if (regular && status.st_size < (off_t(1) << 30)) text.reserve(size_t(status.st_size) + 64);
-  char buffer[1 << 16];
-  ssize_t count = 0;
-  while (regular && ((count = read(descriptor, buffer, sizeof buffer)) > 0 || (count < 0 && errno == EINTR)))
-    if (count > 0) text.append(buffer, size_t(count));
-  if (regular && count < 0) error = std::string("cannot be read: ") + std::strerror(errno);
+  off_t size = 0;
+  int descriptor = openRegularFile(path, size, error);
+  if (descriptor < 0) return false;
+  bool read = readWholeFile(descriptor, size, text, error);
   close(descriptor);
-  return error.empty();
+  return read;
 }

@@ -24,11 +24,14 @@ constexpr int WholeDigits = 18;      /* a whole number of more digits is left to
 struct Cursor {
   int descriptor = -1;          /* -1 when the text is in memory */
   std::vector<char> buffer;     /* the chunk of a file */
+  const char* start = nullptr;  /* the first byte at hand */
+  size_t startOffset = 0;       /* where `start` stands in the text */
   const char* at = nullptr;     /* the next byte */
   const char* end = nullptr;    /* the end of the bytes at hand */
   const char* kept = nullptr;   /* the first byte not yet copied to the rest; null within a source */
   bool atEnd = false;           /* nothing beyond `end` */
   size_t unread = 0;            /* bytes of the text expected beyond `end` */
+  size_t sourceOffset = 0;      /* where the source being read began */
   ScannedText* scanned = nullptr;
 };
 
@@ -46,6 +49,7 @@ void keepPassed(Cursor& c) {
   if (c.atEnd) return false;
   keepPassed(c);
   size_t left = size_t(c.end - c.at);
+  c.startOffset += size_t(c.at - c.start);
   std::memmove(c.buffer.data(), c.at, left);
   ssize_t count;
   do count = read(c.descriptor, c.buffer.data() + left, c.buffer.size() - left);
@@ -54,11 +58,22 @@ void keepPassed(Cursor& c) {
   count = std::max<ssize_t>(count, 0);
   c.atEnd = count == 0;
   bool keeping = c.kept != nullptr;
-  c.at = c.buffer.data();
+  c.start = c.at = c.buffer.data();
   c.end = c.at + left + count;
   if (keeping) c.kept = c.at;
   c.unread -= std::min(c.unread, size_t(count));
   return count > 0;
+}
+
+size_t offsetOf(const Cursor& c) { return c.startOffset + size_t(c.at - c.start); }
+
+/* Room for the rest of a full source, as long as the numbers read so far say the text still to
+ * come could hold: a long source then grows once or twice, not at every doubling. */
+void makeRoom(const Cursor& c, std::vector<double>& values) {
+  if (values.size() < values.capacity()) return;
+  size_t bytesPerNumber = std::max<size_t>((offsetOf(c) - c.sourceOffset) / std::max<size_t>(values.size(), 1), 1);
+  size_t ahead = size_t(c.end - c.at) + c.unread;
+  values.reserve(values.size() + std::max<size_t>(ahead / bytesPerNumber, 1024));
 }
 
 /* True when a byte is at hand, reading more of the file when it must. */
@@ -170,6 +185,7 @@ bool readSourceNumber(Cursor& c, std::vector<double>& values) {
   double value = 0.0;
   const char* next = readNumber(c.at, c.end, value);
   if (next == nullptr || (next == c.end && !c.atEnd)) return false;
+  makeRoom(c, values);
   values.push_back(value);
   c.at = next;
   return true;
@@ -196,8 +212,9 @@ int readVectorStep(Cursor& c, std::vector<double>& values) {
 
 /* Reads a source's list of steps, its '[' at hand; false when it is not of the plain form. */
 bool readSteps(Cursor& c, SourceSteps& steps) {
+  c.sourceOffset = offsetOf(c);
   ++c.at;
-  steps.values.reserve(std::min<size_t>((size_t(c.end - c.at) + c.unread) / 2 + 1, size_t(1) << 27));
+  steps.values.reserve(1024);
   for (bool closed = false; !closed;) {
     skipSpace(c);
     if (!hasByte(c)) return false;
@@ -232,6 +249,7 @@ bool cutSource(Cursor& c, Place& p) {
   c.kept = nullptr;
   SourceSteps steps;
   if (!readSteps(c, steps)) return false;
+  if (steps.values.capacity() > 2 * steps.values.size() + 1024) steps.values.shrink_to_fit(); /* a short source of a long text */
   c.kept = c.at;
   if (c.scanned->sources.size() <= p.blockIndex) c.scanned->sources.resize(p.blockIndex + 1);
   c.scanned->sources[p.blockIndex] = std::move(steps);
@@ -337,7 +355,7 @@ ScanOutcome ScanModelFile(int descriptor, size_t sizeHint, ScannedText& scanned,
   Cursor cursor;
   cursor.descriptor = descriptor;
   cursor.buffer.resize(bytes);
-  cursor.at = cursor.end = cursor.buffer.data();
+  cursor.start = cursor.at = cursor.end = cursor.buffer.data();
   cursor.unread = sizeHint;
   cursor.scanned = &scanned;
   return scan(cursor);
@@ -345,7 +363,7 @@ ScanOutcome ScanModelFile(int descriptor, size_t sizeHint, ScannedText& scanned,
 
 ScanOutcome ScanModelText(const std::string& text, ScannedText& scanned) {
   Cursor cursor;
-  cursor.at = text.data();
+  cursor.start = cursor.at = text.data();
   cursor.end = text.data() + text.size();
   cursor.atEnd = true;
   cursor.scanned = &scanned;

@@ -1,7 +1,7 @@
 /* Trapeze benchmarks: whole processes on the generated models: `trapeze run` from the command
  * line with its CSV written to a file, against fuzzylite's own `fuzzylite benchmark` on the
- * same controllers, each the fastest of several runs; and the floors of a CSV row and of a
- * number read, in-process. */
+ * same controllers, each the fastest of several runs; and the floors of a CSV row (by
+ * std::to_chars and by the host's own writer) and of a number read, in-process. */
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -17,6 +17,7 @@
 
 #include "BenchCases.h"
 #include "ModelFiles.h"
+#include "ShortestNumber.h"
 
 extern char** environ;
 
@@ -142,26 +143,34 @@ void measureFuzzylite(benchmark::State& state, const std::string& engine) {
   countPerRun(state, double(FuzzyliteEvaluations));
 }
 
-/* The floor of a step of the held source and gain: its CSV row (step, time, value) formatted
- * shortest-round-trip with std::to_chars into a large buffer. */
-void measureRowFormatting(benchmark::State& state) {
+/* A step of the held source and gain without the run: its CSV row (step, time, value) formatted
+ * shortest-round-trip into a large buffer, the numbers written by `writeNumber`. */
+template <class WriteNumber>
+void measureRowFormatting(benchmark::State& state, WriteNumber writeNumber) {
   std::vector<char> buffer(1 << 16);
   double value = HeldValue * HeldGain;
   for (auto _ : state) {
     char* at = buffer.data();
     for (long step = 1; step <= ProcessSteps; ++step) {
-      if (buffer.data() + buffer.size() - at < 80) at = buffer.data(); /* a full buffer is written out */
+      if (buffer.data() + buffer.size() - at < 160) at = buffer.data(); /* a full buffer is written out */
       at = std::to_chars(at, at + 24, step).ptr;
       *at++ = ',';
-      at = std::to_chars(at, at + 24, double(step) * ProcessSampleTime).ptr;
+      at = writeNumber(at, double(step) * ProcessSampleTime);
       *at++ = ',';
-      at = std::to_chars(at, at + 24, value).ptr;
+      at = writeNumber(at, value);
       *at++ = '\n';
     }
     benchmark::DoNotOptimize(buffer.data());
   }
   state.counters["steps"] = double(ProcessSteps);
 }
+
+/* The row's floor with std::to_chars, and the row as the host writes it. */
+void measureToCharsRow(benchmark::State& state) {
+  measureRowFormatting(state, [](char* at, double value) { return std::to_chars(at, at + 24, value).ptr; });
+}
+
+void measureShortestRow(benchmark::State& state) { measureRowFormatting(state, WriteShortest); }
 
 /* The floor of reading the source arrays: every number of their text read with
  * std::from_chars. */
@@ -192,8 +201,10 @@ void RegisterProcessBenchmarks(std::vector<BenchCase>& cases) {
     asProcess(benchmark::RegisterBenchmark((m.name + "/fuzzylite").c_str(), [&m](benchmark::State& s) { measureFuzzylite(s, m.fuzzylite); }));
     cases.push_back({m.name, m.name + "/fuzzylite", m.name + "/trapeze", "fuzzylite/trapeze"});
   }
-  benchmark::RegisterBenchmark("process-held-gain/to_chars-row", measureRowFormatting)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("process-held-gain/to_chars-row", measureToCharsRow)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("process-held-gain/shortest-row", measureShortestRow)->Unit(benchmark::kMillisecond);
   cases.push_back({"process-held-gain", "process-held-gain/trapeze", "process-held-gain/to_chars-row", "trapeze/to_chars-row"});
+  cases.push_back({"process-held-gain-row", "process-held-gain/to_chars-row", "process-held-gain/shortest-row", "to_chars/shortest"});
   asProcess(benchmark::RegisterBenchmark("process-read-sources/trapeze", measureSourceReading));
   benchmark::RegisterBenchmark("process-read-sources/from_chars", measureNumberReading)->Unit(benchmark::kMillisecond);
   cases.push_back({"process-read-sources", "process-read-sources/trapeze", "process-read-sources/from_chars", "trapeze/from_chars"});

@@ -3,18 +3,16 @@
 
 #include <charconv>
 
-/* Room for a number: a double's shortest round-trip text takes at most 24 characters, a long 20. */
-constexpr size_t NumberBytes = 32;
+#include "ShortestNumber.h"
 
 RowFormat FormatRows(std::vector<const double*> elements) {
-  size_t longest = 2 * NumberBytes + elements.size() * (NumberBytes + 1) + 2;
+  size_t longest = 2 * ShortestNumberRoom + elements.size() * (ShortestNumberRoom + 1) + 2;
   return RowFormat{std::move(elements), longest, std::vector<char>(longest)};
 }
 
-template <class Number>
-static char* appendNumber(char* at, Number value) {
-  return std::to_chars(at, at + NumberBytes, value).ptr;
-}
+static char* appendNumber(char* at, double value) { return WriteShortest(at, value); }
+
+static char* appendNumber(char* at, long value) { return std::to_chars(at, at + ShortestNumberRoom, value).ptr; }
 
 /* Appends `head`, then every element after `separator`, then a line break, and ends the row. */
 template <class Head>

@@ -1,10 +1,11 @@
 /* trapeze host: one controller block of a model, opened as the block opens it. */
 #include "ModelController.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+#include "ShortestNumber.h"
 
 namespace {
 
@@ -98,7 +99,6 @@ int FindControllerInput(const ModelController& block, const std::string& input) 
 }
 
 std::string ExactNumber(double value) {
-  char text[64];
-  auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
+  char text[ShortestNumberRoom];
+  return std::string(text, WriteShortest(text, value));
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into TREE and checks the tree: every file in its place, run paths only
-# relative to the files themselves, and the tree moved elsewhere still running an example
-# with the deliverables it carries.
+# relative to the files themselves, no fmt library needed by the host, and the tree moved
+# elsewhere still running an example with the deliverables it carries.
 # usage: install_tree_test.sh BUILD TREE SOURCE LIBDIR DELIVERABLE...
 set -euo pipefail
 build=$1 tree=$2 source=$3 libdir=$4
@@ -29,6 +29,8 @@ exported=$(nm -D --defined-only "$tree/$libdir/libtrapeze.so" | awk '{print $3}'
 for binary in "$tree/bin/trapeze" "$tree/$libdir"/*.so "$tree/$libdir/trapeze"/*.so; do
   readelf -d "$binary" | grep -E 'R(UN)?PATH' | grep -v '\[\$ORIGIN[]/]' && fail "$binary has an absolute run path"
 done
+
+! readelf -d "$tree/bin/trapeze" | grep -q 'NEEDED.*libfmt' || fail "the host needs fmt's library to run"
 
 objcopy -O binary --only-section=.rodata "$tree/bin/trapeze" "$tree.rodata"
 ! grep -qaF "$(cd "$build" && pwd)" "$tree.rodata" || fail "the host carries a path of the build"

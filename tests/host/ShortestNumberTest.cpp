@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -17,27 +18,23 @@
 
 namespace {
 
-/* What each writer writes for `value`, the writer given exactly ShortestNumberRoom bytes of
- * the heap (so that a sanitized build sees a write past them); empty when both agree. */
-std::string differenceFor(double value) {
-  std::vector<char> expected(ShortestNumberRoom), written(ShortestNumberRoom);
-  std::string wanted(expected.data(), std::to_chars(expected.data(), expected.data() + expected.size(), value).ptr);
-  std::string got(written.data(), WriteShortest(written.data(), value));
-  if (got == wanted) return "";
-  char bits[40];
-  std::snprintf(bits, sizeof bits, "%a", value);
-  return std::string(bits) + ": to_chars \"" + wanted + "\", written \"" + got + "\"\n";
-}
-
-/* Compares every value, reporting the first few that differ and how many did. */
+/* Compares every value, reporting the first few that differ and how many did. The writer has
+ * exactly ShortestNumberRoom bytes of the heap, so that a sanitized build sees a write past them. */
 template <class Values>
 void expectSameAsToChars(const Values& values) {
+  std::vector<char> expected(ShortestNumberRoom), written(ShortestNumberRoom);
   std::string report;
   long differing = 0;
   for (double value : values) {
-    std::string difference = differenceFor(value);
-    if (difference.empty()) continue;
-    if (++differing <= 10) report += difference;
+    char* expectedEnd = std::to_chars(expected.data(), expected.data() + expected.size(), value).ptr;
+    char* writtenEnd = WriteShortest(written.data(), value);
+    size_t length = size_t(expectedEnd - expected.data());
+    if (size_t(writtenEnd - written.data()) == length && std::memcmp(expected.data(), written.data(), length) == 0) continue;
+    if (++differing > 10) continue;
+    char bits[40];
+    std::snprintf(bits, sizeof bits, "%a", value);
+    report += std::string(bits) + ": to_chars \"" + std::string(expected.data(), expectedEnd) + "\", written \"" +
+              std::string(written.data(), writtenEnd) + "\"\n";
   }
   EXPECT_EQ(differing, 0) << report;
 }

@@ -38,21 +38,23 @@ uint64_t spellEightDigits(uint32_t n) {
   return digits + 0x3030303030303030;
 }
 
-/* A significand's digits as up to three words of characters in memory order, the first word
- * holding the first `length[0]` of them. */
+/* A significand's digits as characters in memory order: an optional first one, then up to 16
+ * in two words, the first eight in `first`. */
 struct SpelledDigits {
-  uint64_t word[3];
-  int length[3];
-  int words;
+  char lead;       /* the first of 17 digits, 0 for fewer digits */
+  uint64_t first;  /* the next (or first) eight characters */
+  uint64_t second; /* the eight after them */
+  int count;       /* the characters of the two words */
 };
 
 /* The `count` digits of `n` < 10^17. */
 SpelledDigits spellDigits(uint64_t n, int count) {
-  if (count <= 8) return {{spellEightDigits(uint32_t(n)) >> 8 * (8 - count)}, {count}, 1};
-  uint64_t high = n / 100000000;
-  uint64_t low = spellEightDigits(uint32_t(n % 100000000));
-  if (count <= 16) return {{spellEightDigits(uint32_t(high)) >> 8 * (16 - count), low}, {count - 8, 8}, 2};
-  return {{uint64_t('0' + high / 100000000), spellEightDigits(uint32_t(high % 100000000)), low}, {1, 8, 8}, 3};
+  if (count <= 8) return {0, spellEightDigits(uint32_t(n)) >> 8 * (8 - count), 0, count};
+  uint64_t high = n / 100000000, second = spellEightDigits(uint32_t(n % 100000000));
+  if (count == 17) return {char('0' + high / 100000000), spellEightDigits(uint32_t(high % 100000000)), second, 16};
+  int dropped = 8 * (16 - count); /* the leading zeros' bits, 0 to 56 */
+  uint64_t first = spellEightDigits(uint32_t(high));
+  return {0, first >> dropped | (second << (63 - dropped)) << 1, second >> dropped, count};
 }
 
 void storeWord(char* at, uint64_t word) {
@@ -60,27 +62,31 @@ void storeWord(char* at, uint64_t word) {
   std::memcpy(at, &word, 8);
 }
 
-/* Writes the `length` characters of `word`, a point before the one at `point` when it is one
- * of them, and returns their end. Eight bytes are stored whatever the length. */
-char* writeWord(char* at, uint64_t word, int length, int point) {
-  if (point < 0 || point >= length) {
-    storeWord(at, word);
-    return at + length;
-  }
-  uint64_t before = word & ((uint64_t(1) << 8 * point) - 1), after = word >> 8 * point;
-  storeWord(at, before | uint64_t('.') << 8 * point | (after << 8 * point) << 8);
-  at[length] = char(word >> 8 * (length - 1)); /* the last character, pushed out of a full word */
-  return at + length + 1;
+/* `word` with a point before its character `point` (0 to 7), its last character pushed out. */
+uint64_t insertPoint(uint64_t word, int point) {
+  uint64_t before = (uint64_t(1) << 8 * point) - 1;
+  return (word & before) | uint64_t('.') << 8 * point | (word & ~before) << 8;
 }
 
 /* Writes the digits, a point after the first `point` of them when `point` is less than their
- * count, and returns their end. */
-char* writeDigits(char* at, const SpelledDigits& digits, int point) {
-  for (int i = 0; i < digits.words; ++i) {
-    at = writeWord(at, digits.word[i], digits.length[i], point);
-    point -= digits.length[i];
+ * count, and returns their end. Seventeen bytes are stored whatever the count. */
+char* writeDigits(char* at, SpelledDigits digits, int point) {
+  if (digits.lead != 0) {
+    *at++ = digits.lead;
+    --point;
   }
-  return at;
+  char last = char(digits.second >> 56); /* pushed out of the second word by a point */
+  bool pointed = point < digits.count;
+  if (pointed && point < 8) {
+    digits.second = digits.second << 8 | digits.first >> 56;
+    digits.first = insertPoint(digits.first, point);
+  } else if (pointed) {
+    digits.second = insertPoint(digits.second, point - 8);
+  }
+  storeWord(at, digits.first);
+  storeWord(at + 8, digits.second);
+  at[16] = last;
+  return at + digits.count + pointed;
 }
 
 /* The lengths of both layouts of `count` digits times 10^exponent, sign left out. */
@@ -109,7 +115,7 @@ char* writeFixed(char* at, const SpelledDigits& digits, int count, int exponent)
 }
 
 char* writeScientific(char* at, const SpelledDigits& digits, int count, int exponent) {
-  at = writeDigits(at, digits, count > 1 ? 1 : count);
+  at = writeDigits(at, digits, 1);
   int power = exponent + count - 1;
   *at++ = 'e';
   *at++ = power < 0 ? '-' : '+';

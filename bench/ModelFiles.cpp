@@ -6,6 +6,7 @@ const std::vector<ProcessModel> TabProcessModel = {
     {"process-chainset-2x5-cog1001", "chainset-cog1001.json", "mamdani-cog1001.fll"},
     {"process-chainval-2x5", "chainval.json", "sugeno.fll"},
     {"process-held-gain", "held-gain.json", ""},
+    {"process-ramp-gain", "ramp-gain.json", ""},
 };
 const char* const FullSourcesModel = "sources.json";
 const char* const EmptySourcesModel = "sources-empty.json";
@@ -51,6 +52,14 @@ std::string heldGainModel() {
   return model(ProcessSteps, blocks, R"(["x", "g"])", "g");
 }
 
+/* A ramp and a gain: a recorded value that changes at every step, of as many digits as the
+ * held one, which a row writes anew each time. */
+std::string rampGainModel() {
+  std::string blocks = "{\"name\": \"x\", \"ramp\": {\"slope\": " + Number(HeldValue) + "}}, {\"name\": \"g\", \"gain\": " +
+                       Number(HeldGain) + "}";
+  return model(ProcessSteps, blocks, R"(["x", "g"])", "g");
+}
+
 /* fuzzylite's data file: a header naming the inputs, then one pair per line. */
 std::string fuzzyliteInputs(const std::vector<double>& pairs, long evaluations) {
   std::string text = "in0 in1\n";
@@ -82,6 +91,7 @@ bool WriteProcessModels(const BenchFolder& folder, long evaluations) {
       {"chainset-cog1001.json", sourcesModel(pairs, ProcessSteps, ProcessSteps, chainSet(1001))},
       {"chainval.json", sourcesModel(pairs, ProcessSteps, ProcessSteps, ChainVal)},
       {"held-gain.json", heldGainModel()},
+      {"ramp-gain.json", rampGainModel()},
       {FullSourcesModel, sourcesModel(pairs, ProcessSteps, 1, Adder)},
       {EmptySourcesModel, sourcesModel(pairs, 1, 1, Adder)},
       {FuzzyliteInputs, fuzzyliteInputs(pairs, evaluations)},

@@ -205,6 +205,7 @@ void RegisterProcessBenchmarks(std::vector<BenchCase>& cases) {
   benchmark::RegisterBenchmark("process-held-gain/shortest-row", measureShortestRow)->Unit(benchmark::kMillisecond);
   cases.push_back({"process-held-gain", "process-held-gain/trapeze", "process-held-gain/to_chars-row", "trapeze/to_chars-row"});
   cases.push_back({"process-held-gain-row", "process-held-gain/to_chars-row", "process-held-gain/shortest-row", "to_chars/shortest"});
+  cases.push_back({"process-ramp-gain", "process-ramp-gain/trapeze", "process-held-gain/to_chars-row", "trapeze/to_chars-row"});
   asProcess(benchmark::RegisterBenchmark("process-read-sources/trapeze", measureSourceReading));
   benchmark::RegisterBenchmark("process-read-sources/from_chars", measureNumberReading)->Unit(benchmark::kMillisecond);
   cases.push_back({"process-read-sources", "process-read-sources/trapeze", "process-read-sources/from_chars", "trapeze/from_chars"});

@@ -1,14 +1,25 @@
 /* trapeze host: the rows a run writes, to its CSV and to its picture's data. The recorded
  * elements are found once before the first step; each row is formatted shortest-round-trip
  * into a buffer of the format's, sized once, then appended to the file's pending text, so that a
- * row costs its digits and little else. */
+ * row costs its digits and little else; an element that holds its value from one row to the
+ * next (a set point, an actuator at its stop) costs a copy of its text. */
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "OutputFile.h"
+#include "ShortestNumber.h"
+
+/* The text an element had in the last row, and the bits of the value it spells. */
+struct ElementText {
+  uint64_t bits = 0;
+  int length = 0; /* 0 before the first row */
+  char text[ShortestNumberRoom] = {};
+};
 
 struct RowFormat {
   std::vector<const double*> elements; /* every recorded element, in the order of the columns */
+  std::vector<ElementText> lastTexts;  /* by element */
   size_t longest = 0;                  /* bytes a row may take */
   std::vector<char> row;               /* the row being formatted, `longest` bytes */
 };

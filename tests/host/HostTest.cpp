@@ -80,6 +80,24 @@ TEST(Host, HoldsTheLastSourceValueAndNamesVectorColumns) {
             "2,2,3,0.1,2,-0.9\n");
 }
 
+TEST(Host, WritesAHeldValueAsBeforeAndAChangedOneAnewDownToTheSignOfZero) {
+  TempDir dir;
+  HostResult result = RunModel(dir, R"({"steps": 8, "blocks": [
+      {"name": "v", "source": [[1.5, 0], [1.5, -0.0], [-0.0, -0.0], [0, 1e-300], [123456.789, 1e-300], [1e21, 7]]}],
+    "record": ["v"]})");
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "step,time,v[0],v[1]\n"
+            "0,0,1.5,0\n"
+            "1,1,1.5,-0\n"
+            "2,2,-0,-0\n"
+            "3,3,0,1e-300\n"
+            "4,4,123456.789,1e-300\n"
+            "5,5,1e+21,7\n"
+            "6,6,1e+21,7\n"
+            "7,7,1e+21,7\n");
+}
+
 TEST(Host, WritesTheCsvToAFileWhenAsked) {
   TempDir dir;
   dir.write("model.json", R"({"steps": 1, "blocks": [{"name": "x", "constant": 0.1}], "record": ["x"]})");

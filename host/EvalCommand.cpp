@@ -104,21 +104,22 @@ bool openTable(const EvalArguments& arguments, size_t inputs, InputTable& table,
   return false;
 }
 
-/* Writes the pending text; false once writing failed or the reader went away. */
-bool writeOut(OutputFile& out, ExitCode& code) {
-  if (WritePending(out)) return true;
+/* Ends a row of the output, written in blocks as a run's CSV is; false once writing failed or
+ * the reader went away. */
+bool endRow(OutputFile& out, ExitCode& code) {
+  if (EndOutputRow(out)) return true;
   if (!out.readerGone) code = SayProblem(out.error, ExitBlockError);
   return false;
 }
 
-/* Evaluates every row, writing each as it is done; the row that fails stops the rest. */
+/* Evaluates every row; the row that fails stops the rest, the rows before it written. */
 ExitCode evaluateRows(Controller& controller, const Reporter& reporter, const InputTable& table,
                       const EvalArguments& arguments, OutputFile& out) {
   ExitCode code = ExitSuccess;
   for (const std::string& column : table.columns) out.pending += column + ",";
   out.pending += arguments.block + "\n";
   double output = 0.0;
-  for (size_t r = 0; r < table.rows.size() && writeOut(out, code); ++r) {
+  for (size_t r = 0; r < table.rows.size() && endRow(out, code); ++r) {
     if (!EvaluateController(controller, table.rows[r].data(), &output, reporter))
       return SayProblem("eval: " + arguments.block + " failed on row " + std::to_string(r + 1) + " (line " +
                      std::to_string(table.lines[r]) + " of the input table)",

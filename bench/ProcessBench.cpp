@@ -23,7 +23,7 @@ extern char** environ;
 
 namespace {
 
-constexpr int ProcessRuns = 5;               /* runs of each process, the fastest counted */
+constexpr int ProcessRuns = 10;              /* runs of each process, the fastest counted: a shared machine is noisy */
 constexpr long FuzzyliteEvaluations = 20000; /* fuzzylite evaluates the first pairs of the sources */
 
 /* The models, written once for every process benchmark and removed when the program ends;

@@ -47,16 +47,9 @@ std::string chainSet(int points) {
 const char* const ChainVal = R"({"name": "c", "sfunction": "ChainVal", "parameters": ["p0.txt p1.txt", "sugeno.txt"]})";
 const char* const Adder = R"({"name": "c", "sum": "++"})";
 
-std::string heldGainModel() {
-  std::string blocks = "{\"name\": \"x\", \"source\": [" + Number(HeldValue) + "]}, {\"name\": \"g\", \"gain\": " + Number(HeldGain) + "}";
-  return model(ProcessSteps, blocks, R"(["x", "g"])", "g");
-}
-
-/* A ramp and a gain: a recorded value that changes at every step, of as many digits as the
- * held one, which a row writes anew each time. */
-std::string rampGainModel() {
-  std::string blocks = "{\"name\": \"x\", \"ramp\": {\"slope\": " + Number(HeldValue) + "}}, {\"name\": \"g\", \"gain\": " +
-                       Number(HeldGain) + "}";
+/* A source `x`, given by its field, feeding one gain whose output is recorded. */
+std::string gainModel(const std::string& source) {
+  std::string blocks = "{\"name\": \"x\", " + source + "}, {\"name\": \"g\", \"gain\": " + Number(HeldGain) + "}";
   return model(ProcessSteps, blocks, R"(["x", "g"])", "g");
 }
 
@@ -90,8 +83,9 @@ bool WriteProcessModels(const BenchFolder& folder, long evaluations) {
       {"chainset-cog101.json", sourcesModel(pairs, ProcessSteps, ProcessSteps, chainSet(101))},
       {"chainset-cog1001.json", sourcesModel(pairs, ProcessSteps, ProcessSteps, chainSet(1001))},
       {"chainval.json", sourcesModel(pairs, ProcessSteps, ProcessSteps, ChainVal)},
-      {"held-gain.json", heldGainModel()},
-      {"ramp-gain.json", rampGainModel()},
+      {"held-gain.json", gainModel("\"source\": [" + Number(HeldValue) + "]")},
+      /* a value that changes at every step, of as many digits as the held one: written anew each row */
+      {"ramp-gain.json", gainModel("\"ramp\": {\"slope\": " + Number(HeldValue) + "}")},
       {FullSourcesModel, sourcesModel(pairs, ProcessSteps, 1, Adder)},
       {EmptySourcesModel, sourcesModel(pairs, 1, 1, Adder)},
       {FuzzyliteInputs, fuzzyliteInputs(pairs, evaluations)},

@@ -72,8 +72,8 @@ using ScannedSources = std::vector<SourceSteps>*;
 json convertBlocks(simdjson::dom::array list, std::vector<SourceSteps>& sources, ScannedSources scanned) {
   json blocks = json::array();
   sources.assign(list.size(), SourceSteps());
-  for (size_t index = 0; scanned != nullptr && index < std::min(list.size(), scanned->size()); ++index)
-    sources[index] = std::move((*scanned)[index]);
+  if (scanned != nullptr)
+    for (size_t index = 0; index < std::min(list.size(), scanned->size()); ++index) sources[index] = std::move((*scanned)[index]);
   size_t index = 0;
   for (element entry : list) {
     simdjson::dom::object block;

@@ -231,8 +231,8 @@ static bool readFileDocument(int descriptor, off_t size, ModelDocument& document
     error = std::string("cannot be read: ") + std::strerror(scanned.readError);
     return false;
   }
-  std::string text;
-  return readWholeFile(descriptor, size, text, error) && ParseModelDocument(text, document);
+  std::string text; /* the scan would leave it to the parser again */
+  return readWholeFile(descriptor, size, text, error) && ParseWholeModelDocument(text, document);
 }
 
 /* Reads the JSON document of a model file, or of standard input for "-"; false with `error`

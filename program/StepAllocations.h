@@ -2,15 +2,7 @@
  * test option --count-step-allocations. The host's own malloc, calloc and realloc count
  * while a block's outputs run, leaving out the platform calls the block makes. */
 #pragma once
-#include <map>
-#include <string>
-
-/* What a run calls around every mdlOutputs when it is given one. */
-struct StepWatch {
-  void (*begin)();                   /* counting starts */
-  long (*end)();                     /* counting stops; the allocations since begin */
-  std::map<std::string, long> counts; /* per block name, over every step */
-};
+#include "Simulation.h"
 
 /* False in a build whose allocator belongs to the sanitizers, where nothing is counted. */
 bool CanCountStepAllocations();

@@ -21,6 +21,7 @@
 #include "Plot.h"
 #include "Signals.h"
 #include "Simulation.h"
+#include "StepAllocations.h"
 #include "ViewCommands.h"
 #include "standin.h"
 

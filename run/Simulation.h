@@ -2,6 +2,7 @@
  * platform's order: sizing, widths, sorting, sample times, start, steps, termination. */
 #pragma once
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,14 @@
 #include "HostMessages.h"
 #include "ModelFile.h"
 #include "OutputFile.h"
-#include "StepAllocations.h"
+
+/* What a run calls around every mdlOutputs when it is given one: the program's count of the
+ * heap allocations each block makes in its steps. */
+struct StepWatch {
+  void (*begin)();                   /* counting starts */
+  long (*end)();                     /* counting stops; the allocations since begin */
+  std::map<std::string, long> counts; /* per block name, over every step */
+};
 
 /* Largest width of one port or work vector, and of all the recorded ports together; a
  * larger one is a model error before any block starts. */

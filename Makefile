@@ -8,7 +8,8 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 # What building and running need: make run installs only these.
-RUN_PACKAGES = g++ cmake make nlohmann-json3-dev libsimdjson-dev libfast-float-dev libfmt-dev gnuplot-nox
+RUN_PACKAGES = g++ cmake make nlohmann-json3-dev libsimdjson-dev libfast-float-dev libfmt-dev gnuplot-nox \
+               libeigen3-dev libnlopt-cxx-dev libcpp-httplib-dev
 # What the tests, the benchmarks, the Octave build and the sanitizer and fuzzing builds add:
 # make test installs these too. Add a package the tests need here.
 TEST_PACKAGES = libgtest-dev libgmock-dev libbenchmark-dev libfuzzylite-dev fuzzylite \
@@ -16,7 +17,8 @@ TEST_PACKAGES = libgtest-dev libgmock-dev libbenchmark-dev libfuzzylite-dev fuzz
                 valgrind clang libclang-rt-14-dev pkg-config python3 \
                 octave-fuzzy-logic-toolkit fuzzylite \
                 gcc-arm-linux-gnueabihf libc6-dev-armhf-cross qemu-user gcc-arm-none-eabi libnewlib-arm-none-eabi \
-                python3-dev pybind11-dev python3-numpy python3-pytest python3-distributed
+                python3-dev pybind11-dev python3-numpy python3-pytest python3-distributed \
+                chromium chromium-driver python3-selenium
 MAIN_EXAMPLE = examples/tank/tank.json
 # the example runs whose pictures the README shows, each drawn beside its model as STEM.png
 PLOTTED_EXAMPLES = examples/tank/tank.json examples/tank-sugeno/tank-sugeno.json

@@ -20,6 +20,7 @@ TEST_PACKAGES = libgtest-dev libgmock-dev libbenchmark-dev libfuzzylite-dev fuzz
                 python3-dev pybind11-dev python3-numpy python3-pytest python3-distributed \
                 chromium chromium-driver python3-selenium
 MAIN_EXAMPLE = examples/tank/tank.json
+MAIN_CSV = $(BUILD)/$(notdir $(MAIN_EXAMPLE:.json=.csv))
 # the example runs whose pictures the README shows, each drawn beside its model as STEM.png
 PLOTTED_EXAMPLES = examples/tank/tank.json examples/tank-sugeno/tank-sugeno.json
 OCTAVE = octave-cli --no-gui --no-window-system --norc --quiet
@@ -52,7 +53,9 @@ build: setup
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build-run
-	$(BUILD)/trapeze run $(MAIN_EXAMPLE) --plot $(MAIN_EXAMPLE:.json=.png)
+	$(BUILD)/trapeze run $(MAIN_EXAMPLE) -o $(MAIN_CSV) --plot $(MAIN_EXAMPLE:.json=.png)
+	@echo "The run's last rows (every row is in $(MAIN_CSV)):"
+	@head -n 1 $(MAIN_CSV); tail -n 5 $(MAIN_CSV)
 	@echo "The run drawn: $(MAIN_EXAMPLE:.json=.png)"
 
 install: build-run

@@ -4,8 +4,9 @@ of the library would, runs it on the Mamdani example's inputs and checks every o
 against the ChainSet block's, run by the installed host, to the bit.
 
 usage: consumer_test.py WAY TREE LIBDIR WORK SOURCE
-WAY: c-cmake (C, the CMake package, Trapeze::core), cxx-cmake (C++, the CMake package,
-Trapeze::core_static) or c-pkgconfig (C, pkg-config only).
+WAY: c-cmake (C, the CMake package, Trapeze::core), c-cmake-static (C, the CMake package,
+Trapeze::core_static), cxx-cmake (C++, the CMake package, Trapeze::core_static), c-pkgconfig
+(C, pkg-config only) or c-pkgconfig-static (C, pkg-config --static, the static library).
 """
 import json
 import os
@@ -17,6 +18,7 @@ import sys
 
 PROJECTS = {
     "c-cmake": ("C", "consumer.c", "Trapeze::core"),
+    "c-cmake-static": ("C", "consumer.c", "Trapeze::core_static"),
     "cxx-cmake": ("CXX", "consumer.cpp", "Trapeze::core_static"),
 }
 
@@ -52,15 +54,23 @@ def build_with_cmake(way, tree, work, example):
     return os.path.join(work, "build", "consumer")
 
 
-def build_with_pkgconfig(tree, libdir, work, example):
+def build_with_pkgconfig(tree, libdir, work, example, static):
+    """As the README says: pkg-config's flags, and an rpath to its libdir for the shared library;
+    with --static, the archive and what it needs, with no shared libtrapeze beside it."""
     with open(os.path.join(work, "consumer.c"), "w", encoding="utf-8") as file:
         file.write(example)
     environment = dict(os.environ, PKG_CONFIG_PATH=os.path.join(tree, libdir, "pkgconfig"))
-    flags = run(["pkg-config", "--cflags", "--libs", "trapeze"], env=environment).split()
     found = run(["pkg-config", "--variable=libdir", "trapeze"], env=environment).strip()
     program = os.path.join(work, "consumer")
-    run(["cc", "-std=c99", "-Wall", "-Wextra", "-Werror", os.path.join(work, "consumer.c"), *flags,
-         f"-Wl,-rpath,{found}", "-o", program])
+    if static:
+        flags = run(["pkg-config", "--static", "--cflags", "--libs", "trapeze"], env=environment).split()
+        flags = ["-l:libtrapeze.a" if flag == "-ltrapeze" else flag for flag in flags]
+    else:
+        flags = run(["pkg-config", "--cflags", "--libs", "trapeze"], env=environment).split()
+        flags.append(f"-Wl,-rpath,{found}")
+    run(["cc", "-std=c99", "-Wall", "-Wextra", "-Werror", os.path.join(work, "consumer.c"), *flags, "-o", program])
+    if static and "libtrapeze.so" in run(["ldd", program]):
+        sys.exit("consumer c-pkgconfig-static: the program links the shared libtrapeze")
     return program
 
 
@@ -78,8 +88,8 @@ def main(way, tree, libdir, work, source):
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     example = readme_example(source)
-    if way == "c-pkgconfig":
-        program = build_with_pkgconfig(tree, libdir, work, example)
+    if way.startswith("c-pkgconfig"):
+        program = build_with_pkgconfig(tree, libdir, work, example, static=way.endswith("-static"))
     else:
         program = build_with_cmake(way, tree, work, example)
     folder = os.path.join(source, "examples", "mamdani")
@@ -93,6 +103,6 @@ def main(way, tree, libdir, work, source):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 6 or sys.argv[1] not in (*PROJECTS, "c-pkgconfig"):
+    if len(sys.argv) != 6 or sys.argv[1] not in (*PROJECTS, "c-pkgconfig", "c-pkgconfig-static"):
         sys.exit(__doc__)
     main(*sys.argv[1:])

@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "CommandLine.h"
 #include "Lint.h"
 #include "ModelController.h"
 #include "ViewCommands.h"
@@ -207,7 +208,7 @@ void checkBlock(Check& check, const BlockEntry& entry, bool defuzzifiers) {
 } // namespace
 
 ExitCode CheckCommand(const std::vector<std::string>& words) {
-  if (words.size() != 2) return SayProblem("check takes MODEL.json", ExitModelError);
+  if (words.size() != 2) return SayVerbUsage("check", "takes one model");
   ModelPlan model;
   std::string error;
   if (!ReadModelFile(words[1], model, error)) return SayProblem(error, ExitModelError);

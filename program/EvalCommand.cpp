@@ -9,6 +9,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "CommandLine.h"
 #include "ModelController.h"
 #include "ControllerCommands.h"
 #include "OutputFile.h"
@@ -171,7 +172,7 @@ ExitCode evaluateBlock(const ModelPlan& model, const EvalArguments& arguments) {
 ExitCode EvalCommand(const std::vector<std::string>& words) {
   std::vector<std::string> options; /* -i, -o */
   if (!ReadVerbOptions(words, 3, {"-i", "-o"}, options))
-    return SayProblem("eval takes MODEL.json BLOCK [-i INPUTS.csv] [-o OUT.csv]", ExitModelError);
+    return SayVerbUsage("eval", "an option without its value");
   EvalArguments arguments{words[1], words[2], options[0], AbsoluteOutputPath(options[1].empty() ? "-" : options[1])};
   ModelPlan model;
   std::string error;

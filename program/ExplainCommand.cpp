@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "CommandLine.h"
 #include "Explanation.h"
 #include "OutputFile.h"
 #include "OutputTargets.h"
@@ -261,8 +262,7 @@ ExitCode explainModel(const ModelPlan& model, const ExplainArguments& arguments)
 ExitCode ExplainCommand(const std::vector<std::string>& words) {
   ExplainArguments arguments;
   if (!readArguments(words, arguments))
-    return SayProblem("explain takes MODEL.json BLOCK X1 X2 ... [--json] [--plot RULES.png|.svg], each X a finite number",
-                      ExitModelError);
+    return SayVerbUsage("explain", "takes input values X1 X2 ..., each a finite number, and a file for --plot");
   ModelPlan model;
   std::string error;
   ExitCode code = ReadModelFile(arguments.model, model, error) ? explainModel(model, arguments) : SayProblem(error, ExitModelError);

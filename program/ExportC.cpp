@@ -1,5 +1,6 @@
 /* trapeze host: export-c. The block's controller is started from its dialog as the block
  * starts it, and its tables are written out as C. */
+#include "CommandLine.h"
 #include "ExportC.h"
 
 #include <filesystem>
@@ -32,7 +33,7 @@ bool readArguments(const std::vector<std::string>& words, ExportArguments& argum
     else positional.push_back(word);
   }
   if (positional.size() != 2 || arguments.folder.empty())
-    return error = "takes MODEL.json BLOCK [--name PREFIX] [--float] -o DIR", false;
+    return error = "takes MODEL.json BLOCK and -o DIR", false;
   if (arguments.folder == "-") return error = "-o takes a folder: the two files cannot go to standard output", false;
   arguments.model = positional[0];
   arguments.block = positional[1];
@@ -103,7 +104,7 @@ int exportFromModel(const ExportArguments& arguments, const ModelPlan& model) {
 int ExportCCommand(const std::vector<std::string>& words) {
   ExportArguments arguments;
   std::string error;
-  if (!readArguments(words, arguments, error)) return unusable(error);
+  if (!readArguments(words, arguments, error)) return SayVerbUsage("export-c", error);
   ModelPlan model;
   int code = ReadModelFile(arguments.model, model, error) ? exportFromModel(arguments, model) : unusable(error);
   ReleaseModel(model);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "CommandLine.h"
 #include "ControllerCommands.h"
 #include "OutputFile.h"
 #include "OutputTargets.h"
@@ -172,7 +173,7 @@ ExitCode ImportFisCommand(const std::vector<std::string>& words) {
   ImportOptions importOptions;
   if (!ReadVerbOptions(words, 2, {"-o", "--points"}, options) || options[0].empty() ||
       (!options[1].empty() && !readPoints(options[1], importOptions.points)))
-    return SayProblem("import takes CONTROLLER.fis -o DIR [--points N], N a whole number from 2 to 1000000", ExitModelError);
+    return SayVerbUsage("import", "takes -o DIR, and --points N a whole number from 2 to 1000000");
   const std::string& path = words[1];
   std::string text;
   if (!readText(path, text)) return SayProblem("import: cannot read " + path + ": " + std::strerror(errno), ExitModelError);
@@ -190,7 +191,7 @@ ExitCode ImportFisCommand(const std::vector<std::string>& words) {
 
 ExitCode ExportFisCommand(const std::vector<std::string>& words) {
   std::vector<std::string> options; /* -o */
-  if (!ReadVerbOptions(words, 3, {"-o"}, options)) return SayProblem("export takes MODEL.json BLOCK [-o CONTROLLER.fis]", ExitModelError);
+  if (!ReadVerbOptions(words, 3, {"-o"}, options)) return SayVerbUsage("export", "-o without its file");
   ModelPlan model;
   std::string error;
   std::string out = AbsoluteOutputPath(options[0].empty() ? "-" : options[0]);

@@ -2,11 +2,13 @@
 #include "Help.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 const char* const HelpDescription =
     "Runs Trapeze models and the block set's commands with the platform stand-in.";
 
-const char* const HelpOptions = "[--path DIR]... [--fail-allocation NAME:N]... [--count-step-allocations]";
+const char* const HelpOptions = "[--path DIR]...";
 
 const CommandHelp TabCommandHelp[] = {
     {"run", "MODEL.json [-o OUT.csv] [--plot FILE.png|FILE.svg]",
@@ -136,22 +138,26 @@ const CommandHelp TabCommandHelp[] = {
 
 const OptionHelp TabOptionHelp[] = {
     {"--path DIR", "look for deliverables in DIR, relative to the current folder, first\n(repeatable)"},
-    {"--fail-allocation NAME:N",
-     "let N allocations of the deliverable NAME succeed and refuse the next (for tests of\n"
-     "the allocation failures)"},
-    {"--count-step-allocations",
-     "after a run, print the heap allocations each block made in its mdlOutputs (for tests;\n"
-     "not in a sanitizer build)"},
     {"-h, --help", "print this text and exit"},
     {"--version", "print the version and exit"},
+    {nullptr, nullptr},
+};
+
+const ExitCodeHelp TabExitCodeHelp[] = {
+    {"0", "done"},
+    {"1", "a block or command reported an error, a data file the model names could not be\n"
+          "opened or read, an output could not be written, or check found an error"},
+    {"2", "an unusable command line, model file, controller file or input table"},
+    {"128+N", "ended by the signal N: SIGINT, SIGTERM and SIGHUP after the row under way; a\n"
+              "closed pipe ends it as SIGPIPE does"},
     {nullptr, nullptr},
 };
 
 const char* const HelpClosing =
     "Deliverables are found in the folders given with --path, then beside the program:\n"
     "in lib/trapeze under its prefix when installed, in the build's deliverables folder.\n"
-    "Exit codes: 0 done, 1 a block or command reported an error or an output could not\n"
-    "be written, 2 unusable command line or file; a closed pipe ends it as SIGPIPE does.";
+    "A command's options may come before or after its operands; a long option takes its\n"
+    "value as --option VALUE or --option=VALUE, and --output is the long name of -o.";
 
 const CommandHelp* FindCommandHelp(const char* name) {
   for (const CommandHelp* command = TabCommandHelp; command->name != nullptr; ++command)
@@ -180,7 +186,22 @@ void PrintUsage(FILE* out) {
     std::fprintf(out, "  %s\n", option->option);
     printIndented(out, option->summary, 6);
   }
+  std::fprintf(out, "\nExit codes:\n");
+  for (const ExitCodeHelp* exit = TabExitCodeHelp; exit->code != nullptr; ++exit) {
+    std::fprintf(out, "  %-6s ", exit->code);
+    printIndented(out, exit->meaning, 9);
+  }
   std::fprintf(out, "\n%s\n", HelpClosing);
+}
+
+void PrintShortUsage(FILE* out) {
+  std::fprintf(out, "usage: trapeze [OPTION]... COMMAND [ARGUMENTS]\nsee 'trapeze help'\n");
+}
+
+std::vector<std::string> CommandNames() {
+  std::vector<std::string> names;
+  for (const CommandHelp* command = TabCommandHelp; command->name != nullptr; ++command) names.push_back(command->name);
+  return names;
 }
 
 void PrintCommandHelp(FILE* out, const CommandHelp& command) {

@@ -45,6 +45,14 @@ static void writeOptions(FILE* out) {
   }
 }
 
+static void writeExitCodes(FILE* out) {
+  std::fputs(".SH EXIT STATUS\n", out);
+  for (const ExitCodeHelp* exit = TabExitCodeHelp; exit->code != nullptr; ++exit) {
+    std::fprintf(out, ".TP\n.B %s\n", exit->code);
+    writeRoff(out, exit->meaning, ".IP\n");
+  }
+}
+
 int main() {
   FILE* out = stdout;
   std::fprintf(out, ".TH TRAPEZE 1 \"\" \"trapeze %s\" \"User Commands\"\n", TRAPEZE_PROGRAM_VERSION);
@@ -56,6 +64,7 @@ int main() {
   writeRoff(out, HelpDescription, ".PP\n");
   writeCommands(out);
   writeOptions(out);
+  writeExitCodes(out);
   std::fputs(".SH NOTES\n", out);
   writeRoff(out, HelpClosing, ".PP\n");
   return std::fflush(out) == 0 ? 0 : 1;

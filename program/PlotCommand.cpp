@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 
+#include "CommandLine.h"
 #include "ControllerCommands.h"
 #include "ModelController.h"
 #include "OutputFile.h"
@@ -145,7 +146,7 @@ bool checkPicture(const std::string& input, const std::string& path, std::string
 ExitCode PlotCommand(const std::vector<std::string>& words) {
   std::vector<std::string> options; /* -o */
   if (words.size() < 2 || words[1].empty() || !ReadVerbOptions(words, 2, {"-o"}, options))
-    return SayProblem("plot takes FILE [-o FILE.png|.svg]", ExitModelError);
+    return SayVerbUsage("plot", "takes a FILE to draw and -o FILE.png|.svg");
   const std::string& input = words[1];
   std::string path = picturePath(input, options[0]), error;
   if (!checkPicture(input, path, error)) return SayProblem("plot: " + error, ExitModelError);

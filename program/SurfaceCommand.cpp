@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "CommandLine.h"
 #include "ModelController.h"
 #include "ViewCommands.h"
 #include "OutputTargets.h"
@@ -258,9 +259,7 @@ ExitCode surfaceOfModel(const ModelPlan& model, const SurfaceArguments& argument
 ExitCode SurfaceCommand(const std::vector<std::string>& words) {
   SurfaceArguments arguments;
   if (!readArguments(words, arguments))
-    return SayProblem("surface takes MODEL.json BLOCK [--x INPUT] [--y INPUT] [--grid N] [--at INPUT=VALUE]... "
-                      "[-o SURFACE.csv] [--plot SURFACE.png|.svg], N a whole number from 2 to 1001",
-                      ExitModelError);
+    return SayVerbUsage("surface", "takes --grid N, N a whole number from 2 to 1001, and files for -o and --plot");
   ModelPlan model;
   std::string error;
   ExitCode code = ReadModelFile(arguments.model, model, error) ? surfaceOfModel(model, arguments)

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
 #include "ControllerCommands.h"
 #include "ExportC.h"
 #include "Help.h"
@@ -22,13 +23,18 @@
 #include "Signals.h"
 #include "Simulation.h"
 #include "StepAllocations.h"
+#include "NearestNames.h"
 #include "ViewCommands.h"
 #include "standin.h"
 
 static int usageError(const std::string& text) {
   std::fprintf(stderr, "trapeze: %s\n", text.c_str());
-  PrintUsage(stderr);
+  PrintShortUsage(stderr);
   return ExitModelError;
+}
+
+static std::string noCommand(const std::string& name) {
+  return "no command '" + name + "'" + DidYouMean(name, CommandNames());
 }
 
 /* The deliverables beside the running program: the build's deliverables folder when it
@@ -50,12 +56,36 @@ static int helpCommand(const std::vector<std::string>& words) {
     return ExitSuccess;
   }
   const CommandHelp* command = words.size() == 2 ? FindCommandHelp(words[1].c_str()) : nullptr;
-  if (command == nullptr) return usageError("help: " + (words.size() == 2 ? "no command '" + words[1] + "'" : "takes one command"));
+  if (command == nullptr) return usageError("help: " + (words.size() == 2 ? noCommand(words[1]) : "takes one command"));
   PrintCommandHelp(stdout, *command);
   return ExitSuccess;
 }
 
 static bool isHelpOption(const std::string& word) { return word == "--help" || word == "-h"; }
+
+/* --path=DIR and the like as two words, for the options before the command. */
+static std::vector<std::string> splitGlobalOptionValues(std::vector<std::string> words) {
+  for (size_t at = 0; at < words.size() && words[at].rfind("-", 0) == 0; ++at) {
+    if (words[at] == "--path" || words[at] == "--fail-allocation") {
+      ++at; /* its value, whatever it reads */
+      continue;
+    }
+    for (std::string option : {"--path", "--fail-allocation"})
+      if (words[at].rfind(option + "=", 0) == 0) {
+        words.insert(words.begin() + long(at) + 1, words[at].substr(option.size() + 1));
+        words[at] = option;
+        ++at;
+      }
+  }
+  return words;
+}
+
+/* COMMAND ... --help: a help option among a command's words, before any "--". */
+static bool asksForHelp(const std::vector<std::string>& words) {
+  for (size_t at = 1; at < words.size() && words[at] != "--"; ++at)
+    if (isHelpOption(words[at])) return true;
+  return false;
+}
 
 static bool readAllocationFailure(const std::string& text, DeliverableShelf& shelf) {
   size_t colon = text.find(':');
@@ -112,7 +142,7 @@ static bool prepareRun(const RunArguments& arguments, ModelPlan& model, Recordin
 
 static int runCommand(const std::vector<std::string>& words, DeliverableShelf& shelf, bool countSteps) {
   RunArguments arguments;
-  if (!readRunArguments(words, arguments)) return usageError("run takes MODEL.json [-o OUT.csv] [--plot FILE.png|FILE.svg]");
+  if (!readRunArguments(words, arguments)) return SayVerbUsage("run", "-o and --plot take a file name");
   ModelPlan model;
   Recording recording;
   CatchStopSignals();
@@ -137,6 +167,22 @@ static int runCommand(const std::vector<std::string>& words, DeliverableShelf& s
   return code;
 }
 
+/* Runs the command words[0], its words in the order its reader takes (operands, then options). */
+static int dispatch(const std::vector<std::string>& words, DeliverableShelf& shelf, bool countSteps) {
+  const std::string& verb = words[0];
+  if (verb == "run") return runCommand(words, shelf, countSteps);
+  if (verb == "sizes") return PrintBlockSizes(words[1], words[2], shelf);
+  if (verb == "call") return CallCommand(words[1], words[2], shelf);
+  if (verb == "import") return ImportFisCommand(words);
+  if (verb == "export") return ExportFisCommand(words);
+  if (verb == "eval") return EvalCommand(words);
+  if (verb == "export-c") return ExportCCommand(words);
+  if (verb == "surface") return SurfaceCommand(words);
+  if (verb == "explain") return ExplainCommand(words);
+  if (verb == "plot") return PlotCommand(words);
+  return CheckCommand(words);
+}
+
 /* Standard output written to the end; a reader gone ends the process as a closed pipe does. */
 static int finishStandardOutput(int code) {
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return code;
@@ -146,7 +192,7 @@ static int finishStandardOutput(int code) {
 }
 
 int main(int argc, char** argv) {
-  std::vector<std::string> words(argv + 1, argv + argc);
+  std::vector<std::string> words = splitGlobalOptionValues({argv + 1, argv + argc});
   RegisterComputeFunction(); /* the MATLAB function the blocks and commands call */
   IgnoreClosedPipes();
   DeliverableShelf shelf;
@@ -173,21 +219,12 @@ int main(int argc, char** argv) {
   if (std::string own = findOwnDeliverables(); !own.empty()) shelf.folders.push_back(own);
   words.erase(words.begin(), words.begin() + at);
   if (words.empty()) return usageError("no command");
-  if (words.size() == 2 && isHelpOption(words[1])) words = {"help", words[0]};
-  int code;
-  if (words[0] == "help") code = helpCommand(words);
-  else if (words[0] == "run" && words.size() >= 2) code = runCommand(words, shelf, countSteps);
-  else if (words[0] == "sizes" && words.size() == 3) code = PrintBlockSizes(words[1], words[2], shelf);
-  else if (words[0] == "call" && words.size() == 3) code = CallCommand(words[1], words[2], shelf);
-  else if (words[0] == "import" && words.size() >= 2) code = ImportFisCommand(words);
-  else if (words[0] == "export" && words.size() >= 3) code = ExportFisCommand(words);
-  else if (words[0] == "eval" && words.size() >= 3) code = EvalCommand(words);
-  else if (words[0] == "export-c") code = ExportCCommand(words);
-  else if (words[0] == "surface" && words.size() >= 3) code = SurfaceCommand(words);
-  else if (words[0] == "explain" && words.size() >= 3) code = ExplainCommand(words);
-  else if (words[0] == "plot" && words.size() >= 2) code = PlotCommand(words);
-  else if (words[0] == "check" && words.size() >= 2) code = CheckCommand(words);
-  else code = usageError("unknown command or wrong arguments");
+  if (words[0] == "help") return finishStandardOutput(helpCommand(words));
+  const CommandHelp* verb = FindCommandHelp(words[0].c_str());
+  if (verb == nullptr) return usageError(noCommand(words[0]));
+  if (asksForHelp(words)) return finishStandardOutput(helpCommand({"help", words[0]}));
+  if (std::string problem; !ArrangeVerbWords(*verb, words, problem)) return SayVerbUsage(*verb, problem);
+  int code = dispatch(words, shelf, countSteps);
   UnloadDeliverables(shelf);
   return finishStandardOutput(code);
 }

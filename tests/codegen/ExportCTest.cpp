@@ -401,9 +401,9 @@ TEST(ExportCCommand, RefusesWhatItCannotExportWithAMessageAndExitCode) {
     std::string message;
   };
   const Row rows[] = {
-      {{"export-c"}, 2, "trapeze: export-c: takes MODEL.json BLOCK"},
-      {{"export-c", model, "ctl"}, 2, "takes MODEL.json BLOCK"},
-      {{"export-c", model, "ctl", "-o"}, 2, "option without its value: -o"},
+      {{"export-c"}, 2, "trapeze: export-c: missing MODEL.json\nusage: trapeze export-c MODEL.json BLOCK"},
+      {{"export-c", model, "ctl"}, 2, "takes MODEL.json BLOCK and -o DIR\nusage: trapeze export-c"},
+      {{"export-c", model, "ctl", "-o"}, 2, "-o needs a value"},
       {{"export-c", model, "ctl", "--double", "-o", out}, 2, "unknown option"},
       {{"export-c", dir.file("none.json"), "ctl", "-o", out}, 2, "trapeze: export-c: "},
       {{"export-c", model, "nothing", "-o", out}, 2, "trapeze: export-c: " + model + ": no block nothing"},

@@ -73,7 +73,9 @@ TEST(FisCommands, ARefusedOrMalformedFileWritesNothing) {
                                          {"import", controller("heater.fis"), "-x", dir.file("out")}}) {
     HostResult usage = RunHost(words);
     EXPECT_EQ(usage.exitCode, 2);
-    EXPECT_EQ(usage.err.rfind("trapeze: import takes CONTROLLER.fis -o DIR [--points N]", 0), 0u) << usage.err;
+    EXPECT_EQ(usage.err.rfind("trapeze: import: ", 0), 0u) << usage.err;
+    EXPECT_NE(usage.err.find("\nusage: trapeze import CONTROLLER.fis -o DIR [--points N]\nsee 'trapeze help import'\n"),
+              std::string::npos) << usage.err;
   }
   EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
 }
@@ -230,7 +232,7 @@ TEST(FisCommands, EvalRefusesAnUnusableTableOrBlock) {
       {{"eval", model, "chain", "-i", dir.file("none.csv")}, "", "trapeze: eval: cannot read " + dir.file("none.csv") + "\n"},
       {{"eval", model, "error", "-i", in}, "", "trapeze: eval: blocks[0] \"error\": eval evaluates a ChainSet or ChainVal block\n"},
       {{"eval", model, "nothing", "-i", in}, "", "trapeze: eval: " + model + ": no block nothing\n"},
-      {{"eval", model, "chain", "-i"}, "", "trapeze: eval takes MODEL.json BLOCK [-i INPUTS.csv] [-o OUT.csv]\n"},
+      {{"eval", model, "chain", "-i"}, "", "trapeze: eval: -i needs a value\n"},
       {{"eval", model, "chain", "-i", in, "-o", model}, "error,rate\n1,2\n",
        "trapeze: eval: " + model + ": is the model file; an output never overwrites an input\n"},
       {{"eval", model, "chain", "-i", in, "-o", in}, "error,rate\n1,2\n",

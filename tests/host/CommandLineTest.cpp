@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -12,6 +13,11 @@
 #include "TestSupport.h"
 
 namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 const char* const Level = "3\nlow 0 0 2 4\nmedium 2 4 6 8\nhigh 6 8 10 10\n";
 const char* const LevelModel = R"({"steps": 2, "blocks": [{"name": "x", "source": [3, 7]},
@@ -60,6 +66,68 @@ TEST(CommandLine, RefusesHelpOnAnUnknownCommand) {
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(result.err.rfind("trapeze: help: no command 'fly'\n", 0), 0u) << result.err;
   EXPECT_EQ(RunHost({"help", "run", "sizes"}).exitCode, 2);
+}
+
+/* A mistake gives its own line, then the command's usage and where its help is, never the
+ * whole overview; exit 2. */
+TEST(CommandLine, AMistakePrintsTheCommandsOwnUsage) {
+  const std::string general = "usage: trapeze [OPTION]... COMMAND [ARGUMENTS]\nsee 'trapeze help'\n";
+  auto usageOf = [](const std::string& verb, const std::string& synopsis) {
+    return "usage: trapeze " + verb + " " + synopsis + "\nsee 'trapeze help " + verb + "'\n";
+  };
+  const std::string eval = usageOf("eval", "MODEL.json BLOCK [-i INPUTS.csv] [-o OUT.csv]");
+  struct Case {
+    std::vector<std::string> words;
+    std::string err;
+  } cases[] = {
+      {{}, "trapeze: no command\n" + general},
+      {{"evl", "m.json"}, "trapeze: no command 'evl'; did you mean eval?\n" + general},
+      {{"Run"}, "trapeze: no command 'Run'; did you mean run?\n" + general},
+      {{"export-cc"}, "trapeze: no command 'export-cc'; did you mean export-c?\n" + general},
+      {{"fly"}, "trapeze: no command 'fly'\n" + general},
+      {{"help", "surfac"}, "trapeze: help: no command 'surfac'; did you mean surface?\n" + general},
+      {{"eval"}, "trapeze: eval: missing MODEL.json\n" + eval},
+      {{"eval", "m.json"}, "trapeze: eval: missing BLOCK\n" + eval},
+      {{"eval", "m.json", "c", "extra"}, "trapeze: eval: unexpected argument 'extra'\n" + eval},
+      {{"eval", "m.json", "c", "--in", "x.csv"}, "trapeze: eval: unknown option --in\n" + eval},
+      {{"eval", "m.json", "c", "-o"}, "trapeze: eval: -o needs a value\n" + eval},
+      {{"explain", "m.json", "c", "--json=yes", "1"}, "trapeze: explain: --json takes no value\n" +
+                                                          usageOf("explain", "MODEL.json BLOCK X1 X2 ... [--json] [--plot RULES.png|.svg]")},
+      {{"check"}, "trapeze: check: missing MODEL.json\n" + usageOf("check", "MODEL.json")},
+      {{"sizes", "Gradex"}, "trapeze: sizes: missing 'PARAMS-JSON'\n" + usageOf("sizes", "NAME 'PARAMS-JSON'")},
+  };
+  for (const Case& c : cases) {
+    HostResult result = RunHost(c.words);
+    EXPECT_EQ(result.exitCode, 2) << c.err;
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+/* Options before or after the operands, --option=value, --output for -o, "--" before an
+ * operand that starts with a dash, a negative number as an operand. */
+TEST(CommandLine, TakesOptionsInEveryUsualForm) {
+  TempDir dir;
+  dir.write("level.txt", Level);
+  std::string model = dir.write("model.json", LevelModel);
+  HostResult expected = RunHost({"run", model, "-o", dir.file("a.csv")});
+  ASSERT_EQ(expected.exitCode, 0) << expected.err;
+  const std::string rows = slurp(dir.file("a.csv"));
+  for (std::vector<std::string> words : {std::vector<std::string>{"run", "-o", dir.file("b.csv"), model},
+                                         {"run", "--output", dir.file("b.csv"), model},
+                                         {"run", "--output=" + dir.file("b.csv"), model},
+                                         {"run", model, "-o", dir.file("b.csv")}}) {
+    std::filesystem::remove(dir.file("b.csv"));
+    HostResult result = RunHost(words);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(slurp(dir.file("b.csv")), rows) << words[1];
+  }
+  std::string dashed = dir.write("-model.json", LevelModel);
+  HostResult afterDashes = RunHostIn(dir.path, "", {"run", "--", "-model.json"});
+  EXPECT_EQ(afterDashes.exitCode, 0) << afterDashes.err;
+  EXPECT_EQ(afterDashes.out, RunHost({"run", dashed}).out);
+  HostResult withPath = RunHost({"--path=" + dir.path, "run", model});
+  EXPECT_EQ(withPath.exitCode, 0) << withPath.err;
 }
 
 /* The manual page as text: the roff escapes undone, the requests left out but for the

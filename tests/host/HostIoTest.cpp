@@ -347,7 +347,7 @@ TEST(HostIo, RefusesUnusableCommandLinesWithExit2) {
       {{"--fail-allocation", "Gradex:-1", "run", model}, "--fail-allocation takes NAME:N"},
       {{"--fail-allocation", "Gradex", "run", model}, "--fail-allocation takes NAME:N"},
       {{"--path", "", "run", model}, "--path needs a value"},
-      {{"run", model, "-o", ""}, "run takes MODEL.json"},
+      {{"run", model, "-o", ""}, "run: -o and --plot take a file name\nusage: trapeze run MODEL.json"},
       {{"run", model, "--plot", dir.file("run.gif")}, "run.gif: a picture is a .png or .svg file"},
       {{"run", model, "--plot", dir.file("none/run.png")}, "its folder " + dir.file("none") + " cannot be written"},
       {{"run", model, "-o", dir.path}, dir.path + ": is a folder"},

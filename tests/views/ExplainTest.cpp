@@ -132,16 +132,21 @@ TEST(Explain, RefusesWhatItCannotExplain) {
   dir.write("many.txt", many);
   std::string model = dir.write("model.json", PointsModel("ChainVal", R"(["x.txt y.txt", "gapped.txt"])", {"x", "y"}, {{"0", "0"}}));
   std::string wide = dir.write("wide.json", PointsModel("ChainVal", R"(["nine.txt nine.txt", "many.txt"])", {"x", "y"}, {{"0", "0"}}));
-  const std::string usage = "trapeze: explain takes MODEL.json BLOCK X1 X2 ... [--json] [--plot RULES.png|.svg], each X a finite number\n";
+  auto usage = [](const std::string& problem) {
+    return "trapeze: explain: " + problem + "\nusage: trapeze explain MODEL.json BLOCK X1 X2 ... [--json] [--plot RULES.png|.svg]\n"
+           "see 'trapeze help explain'\n";
+  };
+  const std::string badValue = usage("takes input values X1 X2 ..., each a finite number, and a file for --plot");
   struct Case {
     std::vector<std::string> words;
     std::string message;
   } cases[] = {
       {{"explain", model, "c", "1"}, "trapeze: explain: c takes 2 input values, 1 given\n"},
       {{"explain", model, "c", "1", "2", "3"}, "trapeze: explain: c takes 2 input values, 3 given\n"},
-      {{"explain", model, "c", "1", "two"}, usage},
-      {{"explain", model, "c", "1", "nan"}, usage},
-      {{"explain", model, "c", "1", "2", "--plot"}, usage},
+      {{"explain", model, "c", "1", "two"}, badValue},
+      {{"explain", model, "c", "1", "nan"}, badValue},
+      {{"explain", model, "c", "1", "2", "--plot"}, usage("--plot needs a value")},
+      {{"explain", model, "c"}, usage("missing X1")},
       {{"explain", model, "c", "1", "2", "--plot", dir.file("r.pdf")}, "trapeze: explain: " + dir.file("r.pdf") + ": a picture is a .png or .svg file\n"},
       {{"explain", model, "x", "1", "2"}, "trapeze: explain: blocks[0] \"x\": explain evaluates a ChainSet or ChainVal block\n"},
       {{"explain", wide, "c", "1", "2", "--plot", dir.file("r.png")}, "trapeze: explain: c: the rule view draws 1 to 64 rules, the block has 65\n"},

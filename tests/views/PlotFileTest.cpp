@@ -45,7 +45,8 @@ TEST(PlotFile, RefusesAFileItCannotDrawAndNeverWritesOverIt) {
       {{"plot", dir.file("none.txt"), "-o", dir.file("p.png")}, "trapeze: plot: " + dir.file("none.txt") + ": cannot be read (a regular file is drawn)\n"},
       {{"plot", dir.path, "-o", dir.file("p.png")}, "trapeze: plot: " + dir.path + ": cannot be read (a regular file is drawn)\n"},
       {{"plot", level, "-o", dir.file("p.gif")}, "trapeze: plot: " + dir.file("p.gif") + ": a picture is a .png or .svg file\n"},
-      {{"plot", level, "-x", dir.file("p.png")}, "trapeze: plot takes FILE [-o FILE.png|.svg]\n"},
+      {{"plot", level, "-x", dir.file("p.png")}, "trapeze: plot: unknown option -x\nusage: trapeze plot FILE [-o FILE.png|.svg]\n"
+                                                 "see 'trapeze help plot'\n"},
   };
   for (const Case& c : cases) {
     HostResult result = RunHost(c.words);

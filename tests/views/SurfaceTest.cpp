@@ -90,17 +90,20 @@ TEST(Surface, RefusesWhatCannotBeDrawn) {
   TempDir dir;
   WriteGappedController(dir);
   std::string model = dir.write("model.json", PointsModel("ChainVal", R"(["x.txt y.txt", "gapped.txt"])", {"x", "y"}, {{"0", "0"}}));
-  const std::string usage = "trapeze: surface takes MODEL.json BLOCK [--x INPUT] [--y INPUT] [--grid N] [--at INPUT=VALUE]... "
-                            "[-o SURFACE.csv] [--plot SURFACE.png|.svg], N a whole number from 2 to 1001\n";
+  auto usage = [](const std::string& problem) {
+    return "trapeze: surface: " + problem + "\nusage: trapeze surface MODEL.json BLOCK [--x INPUT] [--y INPUT] [--grid N] "
+           "[--at INPUT=VALUE]... [-o SURFACE.csv] [--plot SURFACE.png|.svg]\nsee 'trapeze help surface'\n";
+  };
+  const std::string badGrid = usage("takes --grid N, N a whole number from 2 to 1001, and files for -o and --plot");
   struct Case {
     std::vector<std::string> words;
     std::string message;
   } cases[] = {
-      {{"--grid", "1"}, usage},
-      {{"--grid", "1002"}, usage},
-      {{"--grid", "4x"}, usage},
-      {{"--colour", "red"}, usage},
-      {{"--x"}, usage},
+      {{"--grid", "1"}, badGrid},
+      {{"--grid", "1002"}, badGrid},
+      {{"--grid", "4x"}, badGrid},
+      {{"--colour", "red"}, usage("unknown option --colour")},
+      {{"--x"}, usage("--x needs a value")},
       {{"--x", "z"}, "trapeze: surface: c has no input z\n"},
       {{"--x", "3"}, "trapeze: surface: c has no input 3\n"},
       {{"--x", "y", "--y", "2"}, "trapeze: surface: --x and --y name one input, y\n"},

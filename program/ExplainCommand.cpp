@@ -1,5 +1,6 @@
 /* trapeze host: explain, what a controller block computes at one input vector and why, as an
  * aligned table, as JSON or as a rule view; every number the block's own. */
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -13,6 +14,14 @@
 #include "ViewCommands.h"
 
 namespace {
+
+/* A number of the table to six significant digits, as a reader wants it (0.7, not
+ * 0.7000000000000001); --json keeps every number exact. */
+std::string tableNumber(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
 
 void keepMessage(void* context, const char* message) { *static_cast<std::string*>(context) = message; }
 
@@ -105,13 +114,13 @@ std::string inputsText(const Explanation& explanation) {
   TextTable table = {{"input", "value", "term", "grade"}};
   for (const ExplainedInput& input : explanation.inputs)
     for (size_t t = 0; t < input.terms.size(); ++t)
-      table.push_back({t == 0 ? input.name : "", t == 0 ? ExactNumber(input.value) : "", input.terms[t], ExactNumber(input.grades[t])});
+      table.push_back({t == 0 ? input.name : "", t == 0 ? tableNumber(input.value) : "", input.terms[t], tableNumber(input.grades[t])});
   return alignTable(table);
 }
 
 std::string premiseText(const Explanation& explanation, const ExplainedRule& rule, size_t j) {
   if (rule.terms[j] < 0) return "*";
-  return explanation.inputs[j].terms[size_t(rule.terms[j])] + " " + ExactNumber(rule.grades[j]);
+  return explanation.inputs[j].terms[size_t(rule.terms[j])] + " " + tableNumber(rule.grades[j]);
 }
 
 std::string rulesText(const Explanation& explanation) {
@@ -125,9 +134,9 @@ std::string rulesText(const Explanation& explanation) {
     const ExplainedRule& rule = explanation.rules[i];
     std::vector<std::string> row = {std::to_string(i + 1)};
     for (size_t j = 0; j < rule.terms.size(); ++j) row.push_back(premiseText(explanation, rule, j));
-    row.push_back(ExactNumber(rule.activation));
-    if (mamdani) row.insert(row.end(), {ExactNumber(rule.weight), ExactNumber(rule.weighted), explanation.symbols[size_t(rule.symbol)]});
-    else row.insert(row.end(), {ExactNumber(rule.conclusion), ExactNumber(rule.normalised), ExactNumber(rule.contribution)});
+    row.push_back(tableNumber(rule.activation));
+    if (mamdani) row.insert(row.end(), {tableNumber(rule.weight), tableNumber(rule.weighted), explanation.symbols[size_t(rule.symbol)]});
+    else row.insert(row.end(), {tableNumber(rule.conclusion), tableNumber(rule.normalised), tableNumber(rule.contribution)});
     table.push_back(row);
   }
   return alignTable(table);
@@ -138,10 +147,10 @@ std::string outputText(const Explanation& explanation) {
   if (explanation.kind == MamdaniController) {
     TextTable table = {{"conclusion", "aggregate"}};
     for (size_t c = 0; c < explanation.symbols.size(); ++c)
-      table.push_back({explanation.symbols[c], ExactNumber(explanation.aggregates[c])});
+      table.push_back({explanation.symbols[c], tableNumber(explanation.aggregates[c])});
     text += alignTable(table) + "\n";
   }
-  return text + "output  " + (explanation.computed ? ExactNumber(explanation.output) : "none") + "\n";
+  return text + "output  " + (explanation.computed ? tableNumber(explanation.output) : "none") + "\n";
 }
 
 std::string explanationText(const Explanation& explanation) {

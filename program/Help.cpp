@@ -102,8 +102,9 @@ const CommandHelp TabCommandHelp[] = {
      "its premises' terms and grades (* for any term), its activation and, Mamdani, its\n"
      "weight, its weighted grade and its conclusion, or, Sugeno, its conclusion, its\n"
      "normalised weight and its contribution; then, Mamdani, the aggregate of every\n"
-     "conclusion symbol; then the output. As an aligned table, or as JSON with --json, every\n"
-     "number written so that it reads back exactly and equal to what the block computes.\n"
+     "conclusion symbol; then the output. As an aligned table, its numbers to six significant\n"
+     "digits, or as JSON with --json, every number written so that it reads back exactly and\n"
+     "equal to what the block computes.\n"
      "\n"
      "--plot also draws the rule view: a row per rule (at most 64), a column per input with\n"
      "the premise's term shaded to its grade and the input marked, an output column with the\n"
@@ -115,8 +116,8 @@ const CommandHelp TabCommandHelp[] = {
      "trapezoids of its terms, each labelled with its name above its kernel; a planar\n"
      "partition file as the triangulation the blocks make of its points, each labelled with\n"
      "its symbol. The kind is told from the layout. The file is read with the blocks' own\n"
-     "checks and messages. The picture goes to -o, else to the file's stem with .png in the\n"
-     "current folder, and its path is printed; it never overwrites FILE."},
+     "checks and messages. The picture goes to -o, else to the file's stem with .png beside\n"
+     "FILE, and its path is printed; it never overwrites FILE."},
     {"check", "MODEL.json", "lint every fuzzy block of a model, compiler-style messages",
      "Reads the data files of every fuzzy block of the model as the block reads them and\n"
      "prints FILE:LINE: error: TEXT or FILE:LINE: warning: TEXT on standard output for each\n"

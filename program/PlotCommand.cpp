@@ -129,9 +129,9 @@ Drawing drawPoints(FILE* file, const std::string& title, const std::string& path
   return drawing;
 }
 
-/* The picture's path: -o's, else the file's stem with .png in the current folder. */
+/* The picture's path: -o's, else the file's stem with .png beside the file. */
 std::string picturePath(const std::string& input, const std::string& option) {
-  return AbsoluteOutputPath(option.empty() ? std::filesystem::path(input).stem().string() + ".png" : option);
+  return AbsoluteOutputPath(option.empty() ? std::filesystem::path(input).replace_extension(".png").string() : option);
 }
 
 bool checkPicture(const std::string& input, const std::string& path, std::string& error) {

@@ -91,6 +91,17 @@ TEST(Explain, PrintsAnAlignedTableByDefault) {
   EXPECT_EQ(explained.err, "");
 }
 
+/* The table is for reading: six significant digits where the exact text is 17 long. */
+TEST(Explain, TheTableRoundsWhereTheJsonIsExact) {
+  const std::string model = SourcePath("examples/tank/tank.json");
+  HostResult table = RunHost({"explain", model, "controller", "0.03", "-0.01"});
+  ASSERT_EQ(table.exitCode, 0) << table.err;
+  EXPECT_NE(table.out.find("               zero      0.7\n"), std::string::npos) << table.out;
+  EXPECT_EQ(table.out.find("0.7000000000000001"), std::string::npos) << table.out;
+  json exact = json::parse(RunHost({"explain", model, "controller", "0.03", "-0.01", "--json"}).out);
+  EXPECT_EQ(exact["inputs"][0]["grades"][1]["grade"].get<double>(), 0.7000000000000001);
+}
+
 TEST(Explain, WhereNoRuleFiresEverythingIsShownAndTheBlocksMessageFollows) {
   TempDir dir;
   WriteGappedController(dir);

@@ -2,6 +2,8 @@
 // its names as labels, read with the blocks' own checks, never over the file itself.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "ViewsFixture.h"
 
 TEST(PlotFile, DrawsTheTermsOrThePointsWithTheirNames) {
@@ -23,10 +25,12 @@ TEST(PlotFile, DrawsTheTermsOrThePointsWithTheirNames) {
     for (const std::string& label : c.labels) EXPECT_NE(svg.find(">" + label + "<"), std::string::npos) << c.name << " " << label;
     EXPECT_NE(svg.find(">" + c.name + "<"), std::string::npos) << "titled after the file";
   }
-  HostResult here = RunHostIn(dir.path, "", {"plot", "level.txt"});
-  ASSERT_EQ(here.exitCode, 0) << here.err;
-  EXPECT_EQ(here.out, dir.file("level.png") + "\n") << "the stem with .png in the current folder";
+  TempDir elsewhere;
+  HostResult beside = RunHostIn(elsewhere.path, "", {"plot", dir.file("level.txt")});
+  ASSERT_EQ(beside.exitCode, 0) << beside.err;
+  EXPECT_EQ(beside.out, dir.file("level.png") + "\n") << "the stem with .png beside the file, not in the current folder";
   EXPECT_EQ(Slurp(dir.file("level.png")).substr(1, 3), "PNG");
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path));
 }
 
 TEST(PlotFile, RefusesAFileItCannotDrawAndNeverWritesOverIt) {

@@ -4,6 +4,10 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <vector>
+
+#include "NearestNames.h"
 #include "standin.h"
 
 /* A deliverable name is a plain identifier: it must never reach outside the folders. */
@@ -19,6 +23,17 @@ static void applyAllocationFailure(const DeliverableShelf& shelf, const Delivera
   if (failure == shelf.allocationFailures.end()) return;
   auto fail = reinterpret_cast<void (*)(long)>(dlsym(deliverable.handle, "TrapezeFailAllocationAfter"));
   if (fail != nullptr) fail(failure->second);
+}
+
+/* The deliverables of every folder of the shelf, by name, for "did you mean". */
+static std::vector<std::string> deliverableNames(const DeliverableShelf& shelf) {
+  std::vector<std::string> names;
+  for (const std::string& folder : shelf.folders) {
+    std::error_code failure;
+    for (std::filesystem::directory_iterator entry(folder, failure), end; !failure && entry != end; entry.increment(failure))
+      if (entry->path().extension() == ".so") names.push_back(entry->path().stem().string());
+  }
+  return names;
 }
 
 const Deliverable* LoadDeliverable(DeliverableShelf& shelf, const std::string& name, std::string& error) {
@@ -48,7 +63,7 @@ const Deliverable* LoadDeliverable(DeliverableShelf& shelf, const std::string& n
     applyAllocationFailure(shelf, deliverable);
     return &deliverable;
   }
-  error = "no deliverable '" + name + "' in the deliverable folders";
+  error = "no deliverable '" + name + "' in the deliverable folders" + DidYouMean(name, deliverableNames(shelf));
   return nullptr;
 }
 

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "ModelDocument.h"
+#include "NearestNames.h"
 #include "SourceScan.h"
 
 using nlohmann::json;
@@ -67,12 +68,19 @@ bool takeSource(SourceSteps& steps, BlockEntry& block, Failure& failure) {
   return true;
 }
 
+/* The keys a block may have, for "did you mean". */
+std::vector<std::string> blockKeys() {
+  std::vector<std::string> keys = {"name", "sfunction", "parameters"};
+  for (const BuiltinKind* kind = TabBuiltinKind; kind->name != nullptr; ++kind) keys.push_back(kind->name);
+  return keys;
+}
+
 bool readKind(const json& object, BlockEntry& block, SourceSteps& steps, Failure& failure) {
   int found = 0;
   for (auto& [key, value] : object.items()) {
     if (key == "name" || key == "parameters") continue;
     if (key != "sfunction" && FindBuiltinKind(key) == nullptr)
-      return failure.fail(block.place, "unknown key \"" + key + "\"");
+      return failure.fail(block.place, "unknown key \"" + key + "\"" + DidYouMean(key, blockKeys()));
     if (key != "sfunction") block.builtin = FindBuiltinKind(key);
     ++found;
   }
@@ -169,7 +177,7 @@ bool readModel(ModelDocument& parsed, ModelPlan& model, Failure& failure) {
   if (!document.is_object()) return failure.fail("model", "must be a JSON object");
   static const std::set<std::string> keys = {"description", "steps", "sample_time", "blocks", "lines", "record"};
   for (auto& [key, value] : document.items())
-    if (!keys.count(key)) return failure.fail(key, "unknown key");
+    if (!keys.count(key)) return failure.fail(key, "unknown key" + DidYouMean(key, {keys.begin(), keys.end()}));
   if (!document.contains("steps") || !document["steps"].is_number_integer() || document["steps"].get<long>() < 0)
     return failure.fail("steps", "a whole number of steps, 0 or more");
   model.steps = document["steps"].get<long>();

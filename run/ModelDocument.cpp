@@ -11,6 +11,8 @@ using nlohmann::json;
 using simdjson::dom::element;
 using simdjson::dom::element_type;
 
+static_assert(MaxJsonDepth == simdjson::DEFAULT_MAX_DEPTH, "the bound is the depth simdjson's parser reads");
+
 namespace {
 
 bool failSource(SourceSteps& steps, const char* why) {
@@ -135,7 +137,29 @@ bool parseWithSimdjson(const std::string& text, ModelDocument& document, Scanned
   return true;
 }
 
+/* True when no array or object of the text lies deeper than MaxJsonDepth; brackets inside
+ * strings do not count. Any text the parser reads is exactly as deep as this counts. */
+bool isNestedWithinBound(const std::string& text) {
+  size_t depth = 0;
+  for (size_t at = 0; at < text.size(); ++at) {
+    char c = text[at];
+    if (c == '"') {
+      while (++at < text.size() && text[at] != '"')
+        if (text[at] == '\\') ++at; /* an escaped character, a quote too */
+    } else if (c == '[' || c == '{') {
+      if (++depth > MaxJsonDepth) return false;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return true;
+}
+
 } // namespace
+
+json ParseJsonText(const std::string& text) {
+  return isNestedWithinBound(text) ? json::parse(text, nullptr, false) : json(json::value_t::discarded);
+}
 
 bool ParseModelDocument(const std::string& text, ModelDocument& document) {
   ScannedText scanned;
@@ -151,7 +175,7 @@ bool ParseWholeModelDocument(const std::string& text, ModelDocument& document) {
   if (parseWithSimdjson(text, document)) return true;
   /* JSON that simdjson refuses and nlohmann's parser reads (integers past 64 bits, a byte-order
    * mark) is read by the latter and then once more in the plain form it writes */
-  json tree = json::parse(text, nullptr, false);
+  json tree = ParseJsonText(text);
   return !tree.is_discarded() && parseWithSimdjson(tree.dump(), document);
 }
 

@@ -21,6 +21,15 @@ struct ModelDocument {
 
 struct ScannedText;
 
+/* The deepest nesting of arrays and objects a model's JSON may have, the top value counting as
+ * 1: as deep as simdjson's parser reads, and shallow enough that every reader of a document
+ * may recurse through it. */
+constexpr size_t MaxJsonDepth = 1024;
+
+/* Parses a JSON text with nlohmann's parser; discarded when it is not JSON or nests deeper
+ * than MaxJsonDepth, which is refused before the parser builds anything. */
+nlohmann::json ParseJsonText(const std::string& text);
+
 /* Parses a model file's text; false when it is not JSON. */
 bool ParseModelDocument(const std::string& text, ModelDocument& document);
 

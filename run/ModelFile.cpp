@@ -303,7 +303,7 @@ bool ReadModelFileWithOverrides(const std::string& path, const std::string& over
   ModelDocument document;
   if (!readDocument(path, document, error)) return false;
   Failure failure{error};
-  json changes = overrides.empty() ? json::object() : json::parse(overrides, nullptr, false);
+  json changes = overrides.empty() ? json::object() : ParseJsonText(overrides);
   bool read = !changes.is_discarded() || failure.fail("overrides", "not valid JSON");
   if (read && applyOverrides(document, changes, failure) && readModel(document, model, failure)) return true;
   error = modelPlace(path) + ": " + error;
@@ -311,7 +311,7 @@ bool ReadModelFileWithOverrides(const std::string& path, const std::string& over
 }
 
 bool ReadParameterList(const std::string& text, std::vector<mxArray*>& parameters, std::string& error) {
-  json list = json::parse(text, nullptr, false);
+  json list = ParseJsonText(text);
   if (list.is_discarded()) {
     error = "the arguments are not valid JSON";
     return false;

@@ -289,7 +289,8 @@ bool openValue(Cursor& c, Place& p) {
   p.key = Key::Other;
   if (key == Key::Source) return kind == '[' && cutSource(c, p);
   ++c.at;
-  if (++p.depth <= 3) p.kinds[p.depth] = kind;
+  if (size_t(++p.depth) > MaxJsonDepth) return false; /* the parser refuses it */
+  if (p.depth <= 3) p.kinds[p.depth] = kind;
   if (p.depth == 2) p.inBlocks = key == Key::Blocks && kind == '[';
   if (p.inBlocks && p.depth == 2) p.blockIndex = 0;
   p.expectKey = kind == '{';

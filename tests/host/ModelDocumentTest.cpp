@@ -1,8 +1,10 @@
 // The model file's sources, read flat while the document is parsed: every form of step, the
 // JSON that only the slower reader takes (integers past 64 bits, a byte-order mark), and each
-// refusal at its block, in the order of the blocks.
+// refusal at its block, in the order of the blocks; nesting past its bound refused by every
+// reader, and nesting up to it read.
 #include <gtest/gtest.h>
 
+#include "ModelDocument.h"
 #include "TestSupport.h"
 
 namespace {
@@ -64,6 +66,53 @@ TEST(ModelDocument, RefusesTextThatIsNotJsonAsBefore) {
     EXPECT_EQ(result.exitCode, 2) << text;
     EXPECT_EQ(result.err, "trapeze: " + dir.file("model.json") + ": not valid JSON\n") << text;
   }
+}
+
+std::string nested(size_t depth, const std::string& inside = "") {
+  return std::string(depth, '[') + inside + std::string(depth, ']');
+}
+
+/* A model whose description holds `value`, the top object one level above it. */
+std::string describedModel(const std::string& value) {
+  return R"({"description": )" + value + R"(, "steps": 1, "blocks": [{"name": "s", "source": [1]}], "record": ["s"]})";
+}
+
+TEST(ModelDocument, RefusesNestingDeeperThanItsBoundInEveryReaderAndVerb) {
+  const std::string tooDeep[] = {
+      describedModel(nested(50000)),
+      describedModel("[123456789012345678901234567890, " + nested(50000) + "]"), /* only the slower reader takes the number */
+      "\xEF\xBB\xBF" + describedModel(nested(50000)),
+      R"({"steps": 1, "blocks": [{"name": "s", "source": )" + nested(50000, "1") + "}]}",
+      describedModel(nested(MaxJsonDepth)),
+      describedModel("[123456789012345678901234567890, " + nested(MaxJsonDepth - 1) + "]"),
+  };
+  for (const std::string& text : tooDeep)
+    for (const std::vector<std::string>& verb : std::vector<std::vector<std::string>>{{"run"}, {"check"}}) {
+      TempDir dir;
+      std::string model = dir.write("model.json", text);
+      HostResult result = RunHost({verb[0], model});
+      EXPECT_EQ(result.exitCode, 2) << verb[0] << " " << text.substr(0, 80);
+      EXPECT_EQ(result.err, "trapeze: " + model + ": not valid JSON\n") << verb[0] << " " << text.substr(0, 80);
+      HostResult piped = RunHostIn(dir.path, text, {verb[0], "-"});
+      EXPECT_EQ(piped.exitCode, 2) << verb[0] << " - " << text.substr(0, 80);
+      EXPECT_EQ(piped.err, "trapeze: standard input: not valid JSON\n") << verb[0] << " - " << text.substr(0, 80);
+    }
+}
+
+TEST(ModelDocument, ReadsNestingUpToItsBoundAsBefore) {
+  for (const std::string& text : {describedModel(nested(MaxJsonDepth - 1)),
+                                  describedModel("[123456789012345678901234567890, " + nested(MaxJsonDepth - 3, R"("\"[[")") + "]")}) {
+    TempDir dir;
+    HostResult result = RunModel(dir, text);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(RecordedCells(result.out), std::vector<std::string>{"1"});
+  }
+}
+
+TEST(ModelDocument, RefusesDeeplyNestedArgumentsAsNotJson) {
+  HostResult result = RunHost({"sizes", "Gradex", nested(50000)});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_NE(result.err.find("the arguments are not valid JSON"), std::string::npos) << result.err;
 }
 
 } // namespace

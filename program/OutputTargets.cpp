@@ -50,17 +50,24 @@ std::vector<std::string> namedFiles(const std::string& text) {
   return names;
 }
 
+/* The files a block may read: those its text parameters name, or those of a built-in block. */
+std::vector<std::string> blockFiles(const BlockEntry& block) {
+  if (block.builtin != nullptr) return ListBuiltinDataFiles(block.settings);
+  std::vector<std::string> names;
+  for (const mxArray* parameter : block.parameters)
+    if (parameter->kind == mxArray_tag::Char)
+      for (std::string& name : namedFiles(parameter->text)) names.push_back(std::move(name));
+  return names;
+}
+
 /* The place of the model's first input that is `target`, or empty when it reads none. */
 std::string findInput(const ModelPlan& model, const FileIdentity& target) {
   if (!target.exists) return ""; /* what the model reads exists */
   if (model.file != "-" && isSameFile(identify(model.file), target)) return "the model file";
   for (const BlockEntry& block : model.blocks)
-    for (const mxArray* parameter : block.parameters) {
-      if (parameter->kind != mxArray_tag::Char) continue;
-      for (const std::string& name : namedFiles(parameter->text))
-        if (!name.empty() && isSameFile(identify(std::filesystem::path(model.folder) / name), target))
-          return "the data file " + name + " of " + block.place;
-    }
+    for (const std::string& name : blockFiles(block))
+      if (!name.empty() && isSameFile(identify(std::filesystem::path(model.folder) / name), target))
+        return "the data file " + name + " of " + block.place;
   return "";
 }
 

@@ -1,6 +1,7 @@
 /* trapeze host: where a run writes, checked before anything is written. The CSV and the
  * picture must be writable, and neither may be the other, the model file or a data file
- * the model's blocks name; files are compared by identity (device and inode), not spelling. */
+ * the model's blocks read (named in an S-function's text parameters, or a built-in's);
+ * files are compared by identity (device and inode), not spelling. */
 #pragma once
 #include <string>
 

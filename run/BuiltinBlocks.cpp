@@ -548,3 +548,8 @@ std::string ListBuiltinKinds() {
     list += std::string(list.empty() ? "" : kind[1].name == nullptr ? " or " : ", ") + kind->name;
   return list;
 }
+
+std::vector<std::string> ListBuiltinDataFiles(const BuiltinParameters& parameters) {
+  if (parameters.file.empty()) return {};
+  return {parameters.file};
+}

@@ -80,3 +80,7 @@ const BuiltinKind* FindBuiltinKind(const std::string& name);
 
 /* Every built-in kind's key, as "a, b, ... or z", for messages. */
 std::string ListBuiltinKinds();
+
+/* The data files a built-in block with these parameters reads, as its entry names them
+ * (relative to the model's folder): a from_csv block's file; none for every other kind. */
+std::vector<std::string> ListBuiltinDataFiles(const BuiltinParameters& parameters);

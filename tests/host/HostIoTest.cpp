@@ -232,6 +232,46 @@ TEST(HostIo, OutputsNeverOverwriteInputs) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("a.svg")));
 }
 
+TEST(HostIo, NoVerbWritesOntoAFileABuiltInBlockReads) {
+  TempDir dir;
+  for (const char* name : {"error.txt", "rate.txt", "rules.txt"}) dir.write(name, slurp(SourcePath("examples/sugeno/") + name));
+  const std::string flow = "time,e\n0,1\n1,2\n", rate = "time,r\n0,0.5\n";
+  dir.write("flow.csv", flow);
+  dir.write("rate.svg", rate); /* a CSV, whatever its name says */
+  dir.write("in.csv", "1,0\n");
+  std::filesystem::create_symlink(dir.file("flow.csv"), dir.file("link.csv"));
+  std::string model = dir.write("model.json", R"({"steps": 2, "blocks": [
+      {"name": "f", "from_csv": {"file": "flow.csv", "column": "e"}},
+      {"name": "r", "from_csv": {"file": "rate.svg", "column": "r"}},
+      {"name": "chain", "sfunction": "ChainVal", "parameters": ["error.txt rate.txt", "rules.txt"]}],
+      "lines": [["f", "chain:1"], ["r", "chain:2"]], "record": ["chain"]})");
+  const std::string flowInput = "is the data file flow.csv of blocks[0] \"f\"; an output never overwrites an input";
+  const std::string rateInput = "is the data file rate.svg of blocks[1] \"r\"";
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string message;
+  } rows[] = {
+      {{"run", model, "-o", dir.file("flow.csv")}, flowInput},
+      {{"run", model, "-o", dir.file("link.csv")}, flowInput},
+      {{"run", model, "--plot", dir.file("rate.svg")}, rateInput},
+      {{"eval", model, "chain", "-i", dir.file("in.csv"), "-o", dir.file("flow.csv")}, flowInput},
+      {{"surface", model, "chain", "-o", dir.file("flow.csv")}, flowInput},
+      {{"surface", model, "chain", "-o", dir.file("out.csv"), "--plot", dir.file("rate.svg")}, rateInput},
+      {{"explain", model, "chain", "0", "0", "--plot", dir.file("rate.svg")}, rateInput},
+      {{"export", model, "chain", "-o", dir.file("flow.csv")}, flowInput},
+  };
+  for (const Row& row : rows) {
+    Finished result = runHost(row.arguments);
+    SCOPED_TRACE(row.arguments[0] + " " + row.arguments[row.arguments.size() - 1]);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find(row.message), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(slurp(dir.file("flow.csv")), flow);
+  EXPECT_EQ(slurp(dir.file("rate.svg")), rate);
+  Finished run = runHost({"run", model, "-o", dir.file("out.csv")});
+  EXPECT_EQ(run.exitCode, 0) << run.err << "the model itself runs";
+}
+
 TEST(HostIo, AnUnusableModelLeavesAnExistingOutputAsItWas) {
   TempDir dir;
   dir.write("level.txt", Level);

@@ -1,6 +1,8 @@
 /* Trapeze .fis files: the texts of a controller's partition, rule and defuzzification files
  * and of the model that runs it. */
 #include <charconv>
+#include <cmath>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 
@@ -62,7 +64,8 @@ std::string modelText(const ControllerPlan& plan) {
   std::vector<Json> blocks, lines;
   Json record = Json::array();
   for (const PlanVariable& input : plan.inputs)
-    blocks.push_back({{"name", input.name}, {"source", Json::array({input.low / 2 + input.high / 2})}});
+    blocks.push_back({{"name", input.name},
+                      {"source", Json::array({std::isnan(input.source) ? input.low / 2 + input.high / 2 : input.source})}});
   for (const PlanOutput& output : plan.outputs) {
     blocks.push_back(blockOf(plan, output));
     for (size_t j = 0; j < plan.inputs.size(); ++j)
@@ -74,6 +77,11 @@ std::string modelText(const ControllerPlan& plan) {
 }
 
 } // namespace
+
+bool IsNameCharacter(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return u > 0x20 && u < 0x7f && std::strchr("'\"`,:/\\*", c) == nullptr;
+}
 
 std::string FormatNumber(double value) {
   char text[64];

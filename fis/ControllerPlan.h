@@ -2,6 +2,7 @@
  * defuzzification, the block's codes), the meeting point of import and export, and the
  * texts of those files. */
 #pragma once
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ struct PlanVariable {
   std::string name;
   double low, high; /* the range the variable is written for */
   std::vector<PlanTerm> terms;
+  double source = std::numeric_limits<double>::quiet_NaN(); /* an input's source in the model; NaN: the range's middle */
 };
 
 struct PlanRule {
@@ -48,6 +50,10 @@ struct PlanFile {
   std::string name;
   std::string text;
 };
+
+/* A name stands in rule files as a token, in the model as a block name and in file names:
+ * printable ASCII without blanks, quotes, commas, colons, slashes or '*'. */
+bool IsNameCharacter(char c);
 
 /* Every number is written so that it reads back exactly. */
 std::string FormatNumber(double value);

@@ -41,15 +41,9 @@ std::string settingOf(const FisSetting& setting, const char* fallback) {
 
 /* ---- names ---- */
 
-/* A name stands in rule files as a token, in the model as a block name and in file names. */
-bool isNameCharacter(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  return u > 0x20 && u < 0x7f && std::strchr("'\"`,:/\\*", c) == nullptr;
-}
-
 std::string validName(const std::string& name, const std::string& fallback) {
   std::string written;
-  for (char c : name) written += isNameCharacter(c) ? c : '_';
+  for (char c : name) written += IsNameCharacter(c) ? c : '_';
   if (written.empty()) written = fallback;
   if (written.size() > size_t(MaxNameLength)) written.resize(size_t(MaxNameLength));
   return written;

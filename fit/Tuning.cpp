@@ -1,0 +1,54 @@
+/* Trapeze fitting: a bounded derivative-free search, NLopt's BOBYQA. */
+#include "Tuning.h"
+
+#include <cmath>
+#include <exception>
+
+#include <nlopt.hpp>
+
+namespace {
+struct Search {
+  const TuningProblem& problem;
+  const std::function<double(const double*)>& cost;
+  TuningOutcome outcome;
+  double penalty; /* what a trial without a finite cost is worth: above every cost seen */
+};
+
+double costOf(const std::vector<double>& point, std::vector<double>& /* no gradient */, void* context) {
+  auto& search = *static_cast<Search*>(context);
+  double cost = search.cost(point.data());
+  TuningOutcome& outcome = search.outcome;
+  ++outcome.trials;
+  if (!std::isfinite(cost)) cost = search.penalty;
+  else search.penalty = std::max(search.penalty, 2 * std::fabs(cost) + 1);
+  if (outcome.best.empty() || cost < outcome.bestCost) outcome.best = point, outcome.bestCost = cost;
+  if (search.problem.progress != nullptr)
+    search.problem.progress(search.problem.progressContext, outcome.trials, outcome.bestCost);
+  return cost;
+}
+}
+
+int DefaultTrials(int parameters) { return 50 + 150 * parameters; }
+
+TuningOutcome MinimiseCost(const TuningProblem& problem, const std::function<double(const double*)>& cost) {
+  Search search{problem, cost, {}, 1.0};
+  unsigned dimension = unsigned(problem.start.size());
+  try {
+    nlopt::srand(problem.seed);
+    nlopt::opt optimiser(nlopt::LN_BOBYQA, dimension);
+    optimiser.set_lower_bounds(problem.lower);
+    optimiser.set_upper_bounds(problem.upper);
+    optimiser.set_min_objective(costOf, &search);
+    optimiser.set_maxeval(problem.trials > 0 ? problem.trials : DefaultTrials(int(dimension)));
+    optimiser.set_xtol_rel(1e-6);
+    optimiser.set_initial_step(0.5);
+    std::vector<double> point = problem.start;
+    double reached = 0;
+    optimiser.optimize(point, reached);
+  } catch (const nlopt::roundoff_limited&) {
+    search.outcome.note = "the optimiser stopped at the limit of rounding";
+  } catch (const std::exception& failure) {
+    search.outcome.note = std::string("the optimiser stopped: ") + failure.what();
+  }
+  return search.outcome;
+}

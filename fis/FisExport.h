@@ -26,6 +26,11 @@ struct ControllerBlock {
  * in the order the rules first use them); false with a message that names the file. */
 bool ReadControllerBlock(const ControllerBlock& block, ControllerPlan& plan, std::string& error);
 
+/* Checks that a Mamdani output's codes are those every exported format can say (methods 2
+ * to 5, aggregation max, weights by product or all 1, conjunction norms 1 to 3); false with a
+ * message that names `format`. */
+bool CheckExportedCodes(const PlanOutput& output, const std::string& format, std::string& error);
+
 /* The .fis text of a plan of one output; false with a message where .fis has no
  * equivalent. Warnings say what the file does not carry. */
 bool WriteFisText(const ControllerPlan& plan, std::string& text, std::vector<std::string>& warnings,

@@ -25,6 +25,7 @@ struct FisTerm {
   std::vector<double> parameters;
   bool numeric = true; /* false when the brackets hold something else (fuzzylite's functions) */
   int line = 0;
+  std::string written; /* the type as another format writes it, for the messages; empty for .fis */
 };
 
 /* A key that the reader keeps without giving it a meaning (dialects add their own). */
@@ -41,10 +42,14 @@ struct FisVariable {
   std::vector<FisExtraKey> extraKeys;
 };
 
-/* A [System] setting, its text and its line (0 when the file does not give it). */
+/* A [System] setting, its text and its line (0 when the file does not give it). Another
+ * format read into these records gives its own key and text, for the messages, and the .fis
+ * value they stand for. */
 struct FisSetting {
   std::string text;
   int line = 0;
+  std::string key;     /* the setting's name in its file; empty for the .fis key */
+  std::string meaning; /* the .fis value; empty when it is the text */
 };
 
 struct FisRule {

@@ -36,8 +36,16 @@ std::string lowered(std::string text) {
 
 /* A setting's value, the toolbox default when the file does not give it. */
 std::string settingOf(const FisSetting& setting, const char* fallback) {
-  return setting.line == 0 ? std::string(fallback) : lowered(setting.text);
+  if (setting.line == 0) return fallback;
+  return setting.meaning.empty() ? lowered(setting.text) : setting.meaning;
 }
+
+/* A setting as its file names it, for a message: AndMethod 'min', conjunction 'Minimum'. */
+std::string named(const FisSetting& setting, const char* fisKey) {
+  return (setting.key.empty() ? std::string(fisKey) : setting.key) + " " + quoted(setting.text);
+}
+
+std::string typeOf(const FisTerm& term) { return quoted(term.written.empty() ? term.type : term.written); }
 
 /* ---- names ---- */
 
@@ -84,7 +92,7 @@ bool readTrapezoid(Importer& im, const FisTerm& term, const std::string& where, 
   }
   if (term.type == "trapmf" || term.type == "trimf")
     return refuse(im, term.line, term.type + " needs " + (term.type == "trapmf" ? "4" : "3") + " parameters (" + where + ")");
-  return refuse(im, term.line, "membership function " + quoted(term.type) + " is not mapped (" + where +
+  return refuse(im, term.line, "membership function " + typeOf(term) + " is not mapped (" + where +
                                    "); Trapeze maps trapmf and trimf");
 }
 
@@ -95,7 +103,7 @@ bool readConstant(Importer& im, const FisTerm& term, const std::string& where, P
     return refuse(im, term.line, "an infinite constant is not mapped (" + where + ")");
   }
   if (term.type == "constant") return refuse(im, term.line, "constant needs 1 parameter (" + where + ")");
-  return refuse(im, term.line, "Sugeno output " + quoted(term.type) + " is not mapped (" + where +
+  return refuse(im, term.line, "Sugeno output " + typeOf(term) + " is not mapped (" + where +
                                    "); Trapeze maps zero-order (constant) outputs");
 }
 
@@ -141,7 +149,7 @@ bool readKind(Importer& im) {
     im.kind = type == "mamdani" ? MamdaniController : SugenoController;
     return true;
   }
-  return refuse(im, im.system.type.line, "Type " + quoted(im.system.type.text) + " is not mapped; Trapeze maps mamdani and sugeno");
+  return refuse(im, im.system.type.line, named(im.system.type, "Type") + " is not mapped; Trapeze maps mamdani and sugeno");
 }
 
 void noteExtraKeys(Importer& im, const std::vector<FisExtraKey>& keys, const std::string& where) {
@@ -167,10 +175,10 @@ bool readMamdaniSettings(Importer& im) {
   const FisSystem& system = im.system;
   std::string implication = settingOf(system.impMethod, "min"), aggregation = settingOf(system.aggMethod, "max");
   if (implication != "min")
-    return refuse(im, system.impMethod.line, "ImpMethod " + quoted(system.impMethod.text) +
+    return refuse(im, system.impMethod.line, named(system.impMethod, "ImpMethod") +
                                                  " is not mapped for Mamdani systems; Trapeze clips the output terms (min)");
   if (aggregation != "max")
-    return refuse(im, system.aggMethod.line, "AggMethod " + quoted(system.aggMethod.text) +
+    return refuse(im, system.aggMethod.line, named(system.aggMethod, "AggMethod") +
                                                  " is not mapped for Mamdani systems; Trapeze aggregates with max");
   return true;
 }
@@ -181,14 +189,14 @@ bool readMamdaniMethod(Importer& im, int& method) {
   for (method = 2; method <= 5; ++method)
     if (name == TabMethod[method]) break;
   if (method <= 5) return true;
-  return refuse(im, im.system.defuzzMethod.line, "DefuzzMethod " + quoted(im.system.defuzzMethod.text) +
+  return refuse(im, im.system.defuzzMethod.line, named(im.system.defuzzMethod, "DefuzzMethod") +
                                                      " is not mapped; Trapeze maps centroid, som, lom and mom");
 }
 
 bool readSugenoSettings(Importer& im) {
   std::string method = settingOf(im.system.defuzzMethod, "wtaver");
   if (method == "wtaver") return true;
-  return refuse(im, im.system.defuzzMethod.line, "DefuzzMethod " + quoted(im.system.defuzzMethod.text) +
+  return refuse(im, im.system.defuzzMethod.line, named(im.system.defuzzMethod, "DefuzzMethod") +
                                                      " is not mapped for Sugeno systems; Trapeze computes wtaver");
 }
 
@@ -218,7 +226,7 @@ bool checkOr(Importer& im, const FisRule& rule) {
   if (im.kind == SugenoController)
     return refuse(im, rule.line, "a rule that joins its premises with OR is not mapped for Sugeno systems");
   if (settingOf(im.system.orMethod, "max") == "max") return true;
-  return refuse(im, im.system.orMethod.line, "OrMethod " + quoted(im.system.orMethod.text) + " is not mapped for the OR rule of line " +
+  return refuse(im, im.system.orMethod.line, named(im.system.orMethod, "OrMethod") + " is not mapped for the OR rule of line " +
                                                  std::to_string(rule.line) + "; Trapeze splits OR rules under max");
 }
 
@@ -226,10 +234,10 @@ bool checkAnd(Importer& im, const FisRule& rule) {
   const FisSetting& setting = im.system.andMethod;
   int code = conjunctionCode(settingOf(setting, "min"));
   if (im.kind == SugenoController && code != 2)
-    return refuse(im, setting.line, "AndMethod " + quoted(setting.text) + " is not mapped for the Sugeno rule of line " +
+    return refuse(im, setting.line, named(setting, "AndMethod") + " is not mapped for the Sugeno rule of line " +
                                         std::to_string(rule.line) + ", which has several premises; Trapeze's Sugeno rules take their product");
   if (code == 0)
-    return refuse(im, setting.line, "AndMethod " + quoted(setting.text) + " is not mapped for the rule of line " +
+    return refuse(im, setting.line, named(setting, "AndMethod") + " is not mapped for the rule of line " +
                                         std::to_string(rule.line) + "; Trapeze maps min, prod and bounded_difference");
   im.conjunction = code;
   return true;
@@ -361,9 +369,8 @@ bool checkGrid(Importer& im, const FisVariable& variable, const PlanOutput& outp
 }
 
 void warnMaxima(Importer& im, const PlanOutput& output) {
-  static const char* const TabMethod[] = {"", "", "som", "lom", "mom"};
   im.report.warnings.push_back(
-      lineOf(im.system.defuzzMethod.line) + "DefuzzMethod " + quoted(TabMethod[output.method]) +
+      lineOf(im.system.defuzzMethod.line) + named(im.system.defuzzMethod, "DefuzzMethod") +
       ": Trapeze computes the maxima exactly where the .fis tools sample a grid" +
       (output.method == 4 ? "; with ties it takes a halving mean of the cut midpoints, not the mean of the grid points at the maximum" : "") +
       "; with every grade 0 it returns support ends where the tools return the middle of the range or NaN");

@@ -9,7 +9,8 @@
 #include "FisFile.h"
 
 struct ImportOptions {
-  double points = 101; /* sampling points of the centre of gravity */
+  double points = 101;      /* sampling points of the centre of gravity */
+  bool pointsGiven = false; /* points given by the user, over a file's own resolution */
 };
 
 /* Notes (ignored keys, rewritten names) and warnings (what differs from the .fis

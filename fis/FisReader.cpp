@@ -255,7 +255,7 @@ bool readText(const Section& section, const std::string& key, FisSetting& settin
   const Pair* pair = findPair(section, key);
   if (pair == nullptr) return true;
   if (pair->value.kind != ValueKind::String) return fail(problem, pair->line, key + " must be a quoted text");
-  setting = FisSetting{pair->value.text, pair->line};
+  setting = FisSetting{pair->value.text, pair->line, {}, {}};
   return true;
 }
 
@@ -282,7 +282,7 @@ bool readTerms(const Section& section, FisVariable& variable, FisProblem& proble
       return fail(problem, pair->line, pair->key + " must read 'name':'type',[parameters]");
     for (double parameter : pair->value.numbers)
       if (std::isnan(parameter)) return fail(problem, pair->line, pair->key + " has a NaN parameter");
-    variable.terms.push_back(FisTerm{pair->value.text, pair->value.type, pair->value.numbers, pair->value.numeric, pair->line});
+    variable.terms.push_back(FisTerm{pair->value.text, pair->value.type, pair->value.numbers, pair->value.numeric, pair->line, {}});
   }
   return true;
 }

@@ -36,17 +36,7 @@ bool hasUnitWeights(const PlanOutput& output) {
 bool mamdaniMethods(const PlanOutput& output, std::string& conjunction, std::string& method, std::string& error) {
   static const char* const TabConjunction[] = {"", "min", "prod", "bounded_difference"};
   static const char* const TabMethod[] = {"", "", "som", "lom", "mom", "centroid"};
-  if (output.method < 2 || output.method > 5)
-    return refuse(error, "defuzzification method " + std::to_string(output.method) +
-                             " has no .fis equivalent (.fis has centroid 5, som 2, lom 3, mom 4)");
-  if (output.aggregation != -1)
-    return refuse(error, "aggregation " + std::to_string(output.aggregation) +
-                             " has no .fis equivalent: .fis combines the clipped sets of all rules, ChainSet the activations per term");
-  if (output.weighting != 2 && !hasUnitWeights(output))
-    return refuse(error, "weighting norm " + std::to_string(output.weighting) +
-                             " with weights other than 1 has no .fis equivalent (.fis multiplies by the weight)");
-  if (output.conjunction < 1 || output.conjunction > 3)
-    return refuse(error, "conjunction norm " + std::to_string(output.conjunction) + " has no .fis equivalent");
+  if (!CheckExportedCodes(output, ".fis", error)) return false;
   conjunction = TabConjunction[output.conjunction];
   method = TabMethod[output.method];
   return true;
@@ -85,6 +75,21 @@ std::string rulesText(const PlanOutput& output) {
 }
 
 } // namespace
+
+bool CheckExportedCodes(const PlanOutput& output, const std::string& format, std::string& error) {
+  if (output.method < 2 || output.method > 5)
+    return refuse(error, "defuzzification method " + std::to_string(output.method) + " has no " + format + " equivalent (" +
+                             format + " has centroid 5, som 2, lom 3, mom 4)");
+  if (output.aggregation != -1)
+    return refuse(error, "aggregation " + std::to_string(output.aggregation) + " has no " + format + " equivalent: " + format +
+                             " combines the clipped sets of all rules, ChainSet the activations per term");
+  if (output.weighting != 2 && !hasUnitWeights(output))
+    return refuse(error, "weighting norm " + std::to_string(output.weighting) + " with weights other than 1 has no " + format +
+                             " equivalent (" + format + " multiplies by the weight)");
+  if (output.conjunction < 1 || output.conjunction > 3)
+    return refuse(error, "conjunction norm " + std::to_string(output.conjunction) + " has no " + format + " equivalent");
+  return true;
+}
 
 bool WriteFisText(const ControllerPlan& plan, std::string& text, std::vector<std::string>& warnings, std::string& error) {
   const PlanOutput& output = plan.outputs[0];

@@ -9,6 +9,7 @@
 #include "ControllerCommands.h"
 #include "OutputFile.h"
 #include "OutputTargets.h"
+#include "ControllerFormats.h"
 #include "FisExport.h"
 #include "FisImport.h"
 
@@ -136,14 +137,14 @@ bool findController(const ModelPlan& model, const std::string& name, ControllerB
   return readControllerEntry(model, entry, block, error);
 }
 
-ExitCode exportBlock(const ModelPlan& model, const std::string& name, const std::string& out) {
+ExitCode exportBlock(const ModelPlan& model, const std::string& name, const std::string& out, const ControllerFormat& format) {
   ControllerBlock block;
   ControllerPlan plan;
   std::string error, text;
   std::vector<std::string> warnings;
   if (!findController(model, name, block, error) || !ReadControllerBlock(block, plan, error))
     return SayProblem("export: " + error, ExitModelError);
-  if (!WriteFisText(plan, text, warnings, error)) return SayProblem("export: " + name + ": " + error + "; nothing written", ExitModelError);
+  if (!format.write(plan, text, warnings, error)) return SayProblem("export: " + name + ": " + error + "; nothing written", ExitModelError);
   for (const std::string& warning : warnings) SayProblem("export: " + name + ": warning: " + warning, ExitSuccess);
   OutputFile file;
   if (!CheckOutputTargets(model, out, "", error) || !OpenOutputFile(file, out))
@@ -168,34 +169,46 @@ bool ReadVerbOptions(const std::vector<std::string>& words, size_t fixed, const 
   return true;
 }
 
+/* The format --format names, or the one the path's extension tells; nullptr after saying why. */
+const ControllerFormat* chooseFormat(const std::string& verb, const std::string& given, const std::string& path) {
+  if (given.empty()) return &FormatOfPath(path);
+  const ControllerFormat* format = FindControllerFormat(given);
+  if (format == nullptr) SayVerbUsage(verb.c_str(), "--format takes " + ControllerFormatNames() + ", not " + given);
+  return format;
+}
+
 ExitCode ImportFisCommand(const std::vector<std::string>& words) {
-  std::vector<std::string> options; /* -o, --points */
+  std::vector<std::string> options; /* -o, --points, --format */
   ImportOptions importOptions;
-  if (!ReadVerbOptions(words, 2, {"-o", "--points"}, options) || options[0].empty() ||
+  if (!ReadVerbOptions(words, 2, {"-o", "--points", "--format"}, options) || options[0].empty() ||
       (!options[1].empty() && !readPoints(options[1], importOptions.points)))
     return SayVerbUsage("import", "takes -o DIR, and --points N a whole number from 2 to 1000000");
+  importOptions.pointsGiven = !options[1].empty();
   const std::string& path = words[1];
+  const ControllerFormat* format = chooseFormat("import", options[2], path);
+  if (format == nullptr) return ExitModelError;
   std::string text;
   if (!readText(path, text)) return SayProblem("import: cannot read " + path + ": " + std::strerror(errno), ExitModelError);
-  FisSystem system;
   FisProblem problem;
   ControllerPlan plan;
   ImportReport report;
-  if (!ReadFisSystem(text, system, problem))
-    return SayProblem("import: " + path + ": " + lineOf(problem.line) + problem.text, ExitModelError);
-  if (!ImportFisSystem(system, importOptions, plan, report, problem))
-    return SayProblem("import: " + path + ": " + lineOf(problem.line) + problem.text + "; nothing written", ExitModelError);
+  bool refused = false;
+  if (!format->import(text, importOptions, plan, report, problem, &refused))
+    return SayProblem("import: " + path + ": " + lineOf(problem.line) + problem.text + (refused ? "; nothing written" : ""),
+                      ExitModelError);
   printReport("import: " + path, report);
   return writeFiles(options[0], WriteControllerFiles(plan, std::filesystem::path(path).stem().string()));
 }
 
 ExitCode ExportFisCommand(const std::vector<std::string>& words) {
-  std::vector<std::string> options; /* -o */
-  if (!ReadVerbOptions(words, 3, {"-o"}, options)) return SayVerbUsage("export", "-o without its file");
+  std::vector<std::string> options; /* -o, --format */
+  if (!ReadVerbOptions(words, 3, {"-o", "--format"}, options)) return SayVerbUsage("export", "-o without its file");
+  const ControllerFormat* format = chooseFormat("export", options[1], options[0]);
+  if (format == nullptr) return ExitModelError;
   ModelPlan model;
   std::string error;
   std::string out = AbsoluteOutputPath(options[0].empty() ? "-" : options[0]);
-  ExitCode code = ReadModelFile(words[1], model, error) ? exportBlock(model, words[2], out)
+  ExitCode code = ReadModelFile(words[1], model, error) ? exportBlock(model, words[2], out, *format)
                                                          : SayProblem(error, ExitModelError);
   ReleaseModel(model);
   return code;

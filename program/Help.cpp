@@ -40,8 +40,8 @@ const CommandHelp TabCommandHelp[] = {
     {"call", "NAME 'ARGS-JSON'", "run one command with its arguments",
      "Runs the command NAME with the arguments given as a JSON list and prints what it\n"
      "printed and each command text it handed to MATLAB on standard output."},
-    {"import", "CONTROLLER.fis -o DIR [--points N]",
-     "a .fis controller as Trapeze files and the model DIR/CONTROLLER.json",
+    {"import", "CONTROLLER.fis|.fll -o DIR [--points N] [--format fis|fll]",
+     "a .fis or FLL controller as Trapeze files and the model DIR/CONTROLLER.json",
      "Writes into DIR a partition file per input (INPUT.partition.txt), for each output a\n"
      "rule file (OUTPUT.rules.txt) and for Mamdani a defuzzification file\n"
      "(OUTPUT.defuzz.txt), and the model CONTROLLER.json: a source per input at the middle\n"
@@ -52,13 +52,17 @@ const CommandHelp TabCommandHelp[] = {
      "little is mapped with a warning that says how; what it cannot compute is refused with\n"
      "the feature, the variable and the line, and nothing is written. Names that are not\n"
      "Trapeze tokens are rewritten, each rewrite listed. --points sets the samples of the\n"
-     "centre of gravity (101 by default, as evalfis)."},
-    {"export", "MODEL.json BLOCK [-o CONTROLLER.fis]", "a ChainSet or ChainVal block as a .fis file",
+     "centre of gravity (101 by default, as evalfis; an FLL defuzzifier's resolution N gives\n"
+     "N + 1). The extension tells the format (.fll is fuzzylite's FLL, any other .fis), or\n"
+     "--format does."},
+    {"export", "MODEL.json BLOCK [-o CONTROLLER.fis|.fll] [--format fis|fll]",
+     "a ChainSet or ChainVal block as a .fis or FLL file",
      "Reads the block's files as the block reads them and writes them as a .fis file (on\n"
      "standard output without -o): the inputs named after what feeds them, the output\n"
      "after the block, the ranges from the terms. Refused where .fis has no equivalent:\n"
      "defuzzification methods 0 and 1, aggregation -2 or -3, a weighting norm other than\n"
-     "the product with weights other than 1."},
+     "the product with weights other than 1. The extension of -o tells the format, or\n"
+     "--format does (.fis on standard output)."},
     {"eval", "MODEL.json BLOCK [-i INPUTS.csv] [-o OUT.csv]",
      "a controller block on every row of a CSV of its inputs",
      "INPUTS.csv (standard input by default) has one header row, then one row per\n"

@@ -1,6 +1,6 @@
-"""Imported .fis controllers against the peers that read the same files: GNU Octave's
-fuzzy-logic-toolkit (evalfis with 101 points) and fuzzylite's own .fis importer (the fuzzylite
-command). Every controller is run on a few hundred inputs through trapeze eval.
+"""Imported .fis and FLL controllers against the peers that read the same files: GNU Octave's
+fuzzy-logic-toolkit (evalfis with 101 points, .fis only) and fuzzylite's own importers (the
+fuzzylite command). Every controller is run on a few hundred inputs through trapeze eval.
 
 usage: peer_test.py TRAPEZE OWN-CONTROLLERS-FOLDER
 """
@@ -31,6 +31,14 @@ MAMDANI_OCTAVE_BOUND = 1e-12  # as a share of the output range
 # abscissae from end to end (seen: 3.1e-3 of the output range, with shoulders).
 MAMDANI_FUZZYLITE_BOUND = 5e-3  # as a share of the output range
 
+# Mamdani against fuzzylite on an FLL file: fuzzylite samples N midpoints of the range, Trapeze
+# N + 1 points of the same step from end to end, as the import warns (seen: 3.1e-3 of the range
+# with N = 100, shoulders and point lists included).
+MAMDANI_FLL_BOUND = 5e-3  # as a share of the output range
+# Smallest and largest of the maxima: Trapeze finds them exactly, fuzzylite on its grid of N
+# samples, so they differ by less than one sample (seen: 1e-3 of the range with N = 1000).
+MAXIMA_FLL_BOUND = 1.5e-3  # as a share of the output range
+
 # Every .fis file the two packages ship: imported, or refused for this reason.
 CORPUS_REFUSALS = {
     "cubic_approximator.fis": "Sugeno output 'linear' is not mapped",
@@ -56,11 +64,32 @@ ANY_OF = {
 }
 
 
-def corpus():
+# Every FLL file fuzzylite ships: the dimmers imported, the others refused for this reason.
+FLL_IMPORTED = ("SimpleDimmer.fll",)
+FLL_REFUSALS = {
+    "ObstacleAvoidance.fll": ["a RuleBlock whose operators differ", "membership function 'Ramp'",
+                              "implication 'AlgebraicProduct' is not mapped"],
+    "tipper.fll": ["lock-range: true on input 'service'"],
+    "investment_portfolio.fll": ["NOT is not mapped (input 'Age')"],
+    "mamdani_tip_calculator.fll": ["aggregation 'AlgebraicSum' is not mapped"],
+    "SimpleDimmerChained.fll": ["output 'InversePower' is defuzzified or aggregated otherwise"],
+    "SimpleDimmerInverse.fll": ["output 'InversePower' is defuzzified or aggregated otherwise"],
+    "AllTerms.fll": ["membership function 'Sigmoid' is not mapped"],
+    "Laundry.fll": ["NOT is not mapped (input 'Dirt')"],
+    "approximation.fll": ["the hedge 'any' is not mapped"],
+    "linear_tip_calculator.fll": ["conjunction 'Minimum' is not mapped for the Sugeno rule"],
+    "heart_disease_risk.fll": ["conjunction 'Minimum' is not mapped for the Sugeno rule"],
+    "cubic_approximator.fll": ["Sugeno output 'Linear' is not mapped"],
+    "sugeno_tip_calculator.fll": ["the hedge 'extremely' is not mapped"],
+    "tsukamoto.fll": ["membership function 'Bell' is not mapped"],
+}
+
+
+def corpus(extension=".fis"):
     files = []
     for root in (OCTAVE_CORPUS, FUZZYLITE_CORPUS):
         for folder, _, names in os.walk(root):
-            files += [os.path.join(folder, name) for name in sorted(names) if name.endswith(".fis")]
+            files += [os.path.join(folder, name) for name in sorted(names) if name.endswith(extension)]
     return files
 
 
@@ -82,7 +111,9 @@ def read_model(model):
 
 
 def read_ranges(path):
-    """The Range of every input and output, in file order, as the .fis file gives them."""
+    """The Range of every input and output, in file order, as the file gives them."""
+    if path.endswith(".fll"):
+        return read_fll_ranges(path)
     ranges = {"Input": [], "Output": []}
     section = None
     with open(path) as file:
@@ -94,6 +125,21 @@ def read_ranges(path):
                 low, high = line.split("[")[1].split("]")[0].split()
                 ranges[section].append((float(low), float(high)))
     return ranges["Input"], ranges["Output"]
+
+
+def read_fll_ranges(path):
+    ranges = {"InputVariable": [], "OutputVariable": []}
+    section = None
+    with open(path) as file:
+        for line in file:
+            words = line.split("#")[0].split()
+            if words and words[0].rstrip(":") in ranges:
+                section = words[0].rstrip(":")
+            elif words[:1] == ["RuleBlock:"]:
+                section = None
+            elif section and words[:1] == ["range:"]:
+                ranges[section].append((float(words[1]), float(words[2])))
+    return ranges["InputVariable"], ranges["OutputVariable"]
 
 
 def inputs_for(ranges):
@@ -134,7 +180,7 @@ def fuzzylite_outputs(path, inputs, folder):
     data, out = os.path.join(folder, "fl-inputs.fld"), os.path.join(folder, "fl-outputs.fld")
     with open(data, "w") as file:
         file.writelines(" ".join(repr(x) for x in row) + "\n" for row in inputs)
-    result = run(["fuzzylite", "-i", path, "-if", "fis", "-o", out, "-of", "fld", "-d", data,
+    result = run(["fuzzylite", "-i", path, "-if", os.path.splitext(path)[1][1:], "-o", out, "-of", "fld", "-d", data,
                   "-dheader", "false", "-dinputs", "false", "-decimals", "17"])
     if result.returncode != 0:
         raise AssertionError(f"fuzzylite on {path}: {result.stderr}")
@@ -152,7 +198,8 @@ def largest_difference(first, second, scales):
 
 def is_sugeno(path):
     with open(path) as file:
-        return "'sugeno'" in file.read().replace(" ", "").lower()
+        text = file.read()
+    return "'sugeno'" in text.replace(" ", "").lower() or "WeightedAverage" in text
 
 
 class Peers:
@@ -199,6 +246,25 @@ class CorpusTest(unittest.TestCase):
                 self.assertIn(f"{path}: line ", result.stderr)
 
 
+class FllCorpusTest(unittest.TestCase):
+    def test_every_shipped_fll_file_is_imported_and_agrees_or_refused_for_its_reason(self):
+        files = corpus(".fll")
+        self.assertGreater(len(files), 20)
+        for path in files:
+            name = os.path.basename(path)
+            with self.subTest(path=path), tempfile.TemporaryDirectory() as folder:
+                result, model = import_fis(path, folder)
+                if name in FLL_IMPORTED:
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    bound = SUGENO_BOUND if is_sugeno(path) else MAMDANI_FLL_BOUND
+                    self.assertLess(Peers(path, folder).against_fuzzylite(), bound)
+                    continue
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertFalse(os.listdir(folder), "nothing is written for a refused file")
+                self.assertTrue(any(reason in result.stderr for reason in FLL_REFUSALS[name]), result.stderr)
+                self.assertIn(f"{path}: line ", result.stderr)
+
+
 class OwnControllersTest(unittest.TestCase):
     def peers(self, name, folder):
         return Peers(os.path.join(OWN, name), folder)
@@ -230,6 +296,88 @@ class OwnControllersTest(unittest.TestCase):
         # Octave's toolkit merges rules of equal constants through the aggregation method
         with tempfile.TemporaryDirectory() as folder:
             self.assertLess(self.peers("dimmer.fis", folder).against_fuzzylite(), SUGENO_BOUND)
+
+
+class OwnFllControllersTest(unittest.TestCase):
+    def against_fuzzylite(self, name):
+        with tempfile.TemporaryDirectory() as folder:
+            return Peers(os.path.join(OWN, name), folder).against_fuzzylite()
+
+    def test_mamdani_shapes_point_lists_weights_an_or_rule_and_two_outputs_agree(self):
+        self.assertLess(self.against_fuzzylite("heater.fll"), MAMDANI_FLL_BOUND)
+
+    def test_mamdani_with_the_bounded_difference_and_a_finer_centroid_agrees(self):
+        self.assertLess(self.against_fuzzylite("mixer.fll"), MAMDANI_FLL_BOUND)
+
+    def test_smallest_of_maxima_agrees_within_one_sample(self):
+        self.assertLess(self.against_fuzzylite("valve.fll"), MAXIMA_FLL_BOUND)
+
+    def test_sugeno_constants_agree(self):
+        self.assertLess(self.against_fuzzylite("tipper.fll"), SUGENO_BOUND)
+
+
+EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
+EXAMPLE_MODELS = ["mamdani/controller.json", "python/tank-gain.json", "sugeno/controller.json",
+                  "tank-sugeno/tank-sugeno.json", "tank/tank-limits.json", "tank/tank.json"]
+# What an exported format cannot say, by model.
+EXPORT_REFUSALS = {"mamdani/controller.json": "weighting norm 1 with weights other than 1 has no"}
+
+
+def controller_blocks(model):
+    with open(model) as file:
+        return [block["name"] for block in json.load(file)["blocks"] if block.get("sfunction") in ("ChainSet", "ChainVal")]
+
+
+def eval_block(model, block, inputs):
+    table = ",".join(f"x{j}" for j in range(len(inputs[0]))) + "\n"
+    table += "".join(",".join(repr(x) for x in row) + "\n" for row in inputs)
+    result = run([TRAPEZE, "eval", model, block], stdin=table)
+    if result.returncode != 0:
+        raise AssertionError(f"trapeze eval {model} {block}: {result.stderr}")
+    return [[float(row[-1])] for row in list(csv.reader(result.stdout.splitlines()))[1:]]
+
+
+class ExportTest(unittest.TestCase):
+    def check_examples(self, extension, mamdani_bound):
+        for name in EXAMPLE_MODELS:
+            model = os.path.join(EXAMPLES, name)
+            for block in controller_blocks(model):
+                with self.subTest(model=name, block=block), tempfile.TemporaryDirectory() as folder:
+                    path = os.path.join(folder, block + extension)
+                    result = run([TRAPEZE, "export", model, block, "-o", path])
+                    if name in EXPORT_REFUSALS:
+                        self.assertEqual(result.returncode, 2)
+                        self.assertIn(EXPORT_REFUSALS[name], result.stderr)
+                        self.assertFalse(os.path.exists(path))
+                        continue
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    input_ranges, output_ranges = read_ranges(path)
+                    inputs = inputs_for(input_ranges)
+                    scale = 1.0 if is_sugeno(path) else output_ranges[0][1] - output_ranges[0][0]
+                    ours = eval_block(model, block, inputs)
+                    theirs = fuzzylite_outputs(path, inputs, folder)
+                    bound = SUGENO_BOUND if is_sugeno(path) else mamdani_bound
+                    self.assertLess(largest_difference(ours, theirs, [scale]), bound)
+
+    def test_every_example_controller_exported_as_fll_is_read_by_fuzzylite_and_agrees(self):
+        self.check_examples(".fll", MAMDANI_FLL_BOUND)
+
+    def test_an_fll_import_exported_and_imported_again_gives_the_same_files(self):
+        for name in ("heater.fll", "mixer.fll", "tipper.fll", "valve.fll"):
+            with self.subTest(name=name), tempfile.TemporaryDirectory() as folder:
+                first, second = os.path.join(folder, "first"), os.path.join(folder, "second")
+                result, model = import_fis(os.path.join(OWN, name), first)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                for block in controller_blocks(model):
+                    exported = os.path.join(folder, block + ".fll")
+                    result = run([TRAPEZE, "export", model, block, "-o", exported])
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    result = run([TRAPEZE, "import", exported, "-o", second])
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    for file in os.listdir(second):
+                        if not file.endswith(".json"):
+                            with open(os.path.join(first, file)) as a, open(os.path.join(second, file)) as b:
+                                self.assertEqual(a.read(), b.read(), file)
 
 
 if __name__ == "__main__":

@@ -220,11 +220,25 @@ static bool startSugeno(Controller& controller, TabReference*& table, const Repo
   return InitSugenoRules(table, rules, ReferenceList(references), reporter);
 }
 
+/* Indexes the rules by the inputs' terms, last of the start: without the memory for it, every
+ * rule is visited and nothing is reported. */
+static void indexRules(Controller& controller) {
+  int termCounts[MaxControllerInputs];
+  for (int j = 0; j < controller.inputCount; ++j) termCounts[j] = controller.partitions[j].termCount;
+  RuleIndex& index = controller.ruleIndex;
+  index = controller.kind == MamdaniController ? IndexMamdaniRules(controller.mamdani, termCounts)
+                                               : IndexSugenoRules(controller.sugeno, termCounts);
+  if (index.ruleCount == 0) return;
+  controller.ruleChoice = AllocateArray<uint64_t>(2 * size_t(index.wordCount));
+  if (controller.ruleChoice == nullptr) ReleaseRuleIndex(index);
+}
+
 bool StartController(Controller& controller, TabReference*& table, const ControllerSettings& settings,
                      const Reporter& reporter) {
   controller.ready = loadInputs(controller, table, reporter) &&
                      (controller.kind == MamdaniController ? startMamdani(controller, table, settings, reporter)
                                                            : startSugeno(controller, table, reporter));
+  if (controller.ready) indexRules(controller);
   return controller.ready;
 }
 
@@ -242,14 +256,45 @@ static void deliverWatched(void* context, const char* message) {
   watched->reporter->deliver(watched->reporter->context, message);
 }
 
+/* The rules the active terms allow into controller.ruleChoice; false when every rule is to
+ * be visited. */
+static bool chooseRules(Controller& controller) {
+  const RuleIndex& index = controller.ruleIndex;
+  if (!MayChooseRules(index, controller.gradeRows)) return false;
+  const double* const* grades = controller.gradeRows;
+  ChooseRules(
+      index, [grades](int j, int t) { return grades[j][t] != 0.0; }, controller.ruleChoice + index.wordCount,
+      controller.ruleChoice);
+  return true;
+}
+
+/* The Sugeno step over the chosen rules, with EvaluateSugenoRules' outcome. */
+static bool evaluateChosenSugeno(const Controller& controller, double* output, const Reporter& reporter) {
+  double sum, total;
+  SumChosenSugenoRules(controller.sugeno, controller.gradeRows, controller.ruleChoice, controller.ruleIndex.wordCount,
+                       &sum, &total);
+  if (total == 0.0 || std::isnan(total)) {
+    ReportError(reporter, "The output cannot be computed - No rule is active.");
+    return false;
+  }
+  *output = sum / total;
+  return true;
+}
+
 bool EvaluateController(Controller& controller, const double* inputs, double* output, const Reporter& reporter) {
   for (int j = 0; j < controller.inputCount; ++j) Fuzzify(inputs[j], controller.partitions[j]);
   controller.evaluated = true;
   GradeSource grades = GradeRows(controller.gradeRows);
+  bool chosen = chooseRules(controller);
   if (controller.kind == SugenoController)
-    return EvaluateSugenoRules(controller.sugeno, grades, nullptr, nullptr, output, reporter);
+    return chosen ? evaluateChosenSugeno(controller, output, reporter)
+                  : EvaluateSugenoRules(controller.sugeno, grades, nullptr, nullptr, output, reporter);
   MamdaniRuleBase& rules = controller.mamdani;
-  EvaluateMamdaniRules(rules, grades, rules.aggregateValues);
+  if (chosen)
+    EvaluateChosenMamdaniRules(rules, controller.gradeRows, controller.ruleChoice, controller.ruleIndex.wordCount,
+                               rules.aggregateValues);
+  else
+    EvaluateMamdaniRules(rules, grades, rules.aggregateValues);
   /* Defuzzify reports a value it cannot give and returns 0 */
   WatchedReporter watched{&reporter, false};
   *output = Defuzzify(controller.defuzzifier, rules.aggregateCells,
@@ -295,6 +340,8 @@ void ReleaseController(TabReference*& table, Controller& controller) {
   ReleaseMamdaniRules(table, controller.mamdani);
   ReleaseDefuzzifier(controller.defuzzifier);
   ReleaseSugenoRules(controller.sugeno);
+  ReleaseRuleIndex(controller.ruleIndex);
+  ReleaseMemory(controller.ruleChoice);
   controller = ClosedController(controller.kind);
 }
 

@@ -8,6 +8,7 @@
 #include "MamdaniRules.h"
 #include "Partition.h"
 #include "Reporter.h"
+#include "RuleIndex.h"
 #include "SugenoRules.h"
 
 constexpr int MaxControllerInputs = 20; /* partition files one list may hold */
@@ -44,6 +45,8 @@ struct Controller {
   MamdaniRuleBase mamdani;                                 /* Mamdani: rules and K aggregates */
   Defuzzifier defuzzifier;                                 /* Mamdani: the conclusions' shapes */
   SugenoRuleBase sugeno;                                   /* Sugeno: rules and conclusions */
+  RuleIndex ruleIndex;                                     /* the rules that can fire; empty: all are visited */
+  uint64_t* ruleChoice;                                    /* 2 x its wordCount: the rules chosen, and room */
   bool ready;                                              /* every file read and registered */
   bool evaluated;                                          /* evaluated since it was started */
 };
@@ -72,7 +75,8 @@ bool StartController(Controller& controller, TabReference*& table, const Control
 
 /* One evaluation of a started controller on inputs[0..N-1] into *output. False after
  * reporting when there is no output: a Mamdani output is then 0, a Sugeno output is left
- * as it was. Allocates nothing. */
+ * as it was. Only the rules whose every premise is active are visited when the rule index
+ * allows it (RuleIndex.h); the output is the same to the bit. Allocates nothing. */
 bool EvaluateController(Controller& controller, const double* inputs, double* output,
                         const Reporter& reporter);
 

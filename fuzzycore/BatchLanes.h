@@ -1,0 +1,275 @@
+/* Trapeze fuzzy core: the vector evaluation of a controller, one input vector per lane, each
+ * lane's arithmetic in exactly the order and with exactly the comparisons of the scalar
+ * steps (Partition.cpp, Operators.cpp, MamdaniRules.cpp, SugenoRules.cpp, Defuzzification.cpp),
+ * so that every lane's output is the scalar one to the bit. A branch of the scalar code is a
+ * Select here: both sides are computed and the comparison picks, so each lane gets the side
+ * its own comparison gives. Included once by each instruction set's file, after it has
+ * defined, in an unnamed namespace, Lanes, Vec, Mask and the operations on them; everything
+ * here has internal linkage, so that no code built for one instruction set is shared with
+ * another. */
+#pragma once
+#include "BatchPlan.h"
+
+namespace {
+
+inline Vec Zero() { return Splat(0.0); }
+inline Vec One() { return Splat(1.0); }
+
+/* TrapezoidGrade: 0 left of a, the rising side up to b, 1 up to c, the falling side up to d,
+ * then 0; the one division each lane needs is taken with its own side's operands. */
+inline Vec GradeLanes(Vec x, const LinguisticTerm& term) {
+  Mask rising = LessEqual(x, Splat(term.b));
+  Vec up = One(), down = One();
+  if (term.a != term.b || term.c != term.d) {
+    Vec ratio = Div(Select(rising, Sub(x, Splat(term.a)), Sub(Splat(term.d), x)),
+                    Select(rising, Splat(term.b - term.a), Splat(term.d - term.c)));
+    if (term.a != term.b) up = ratio;
+    if (term.c != term.d) down = ratio;
+  }
+  Vec grade = Select(LessEqual(x, Splat(term.d)), down, Zero());
+  grade = Select(LessEqual(x, Splat(term.c)), One(), grade);
+  grade = Select(rising, up, grade);
+  return Select(Greater(Splat(term.a), x), Zero(), grade);
+}
+
+/* The operators of Operators.cpp, lane by lane. */
+struct MinLanes {
+  Vec operator()(Vec a, Vec b) const { return Select(Greater(b, a), a, b); }
+};
+struct ProductLanes {
+  Vec operator()(Vec a, Vec b) const { return Mul(a, b); }
+};
+struct BoundedDifferenceLanes {
+  Vec operator()(Vec a, Vec b) const {
+    Vec t = Sub(Add(a, b), One());
+    return Select(GreaterEqual(Zero(), t), Zero(), t);
+  }
+};
+struct MaxLanes {
+  Vec operator()(Vec a, Vec b) const { return Select(GreaterEqual(b, a), b, a); }
+};
+struct AlgebraicSumLanes {
+  Vec operator()(Vec a, Vec b) const { return Sub(Add(a, b), Mul(a, b)); }
+};
+struct BoundedSumLanes {
+  Vec operator()(Vec a, Vec b) const {
+    Vec s = Add(a, b);
+    return Select(Greater(One(), s), s, One());
+  }
+};
+
+/* Calls use(operator) with the lanes' form of `op`. */
+template <class Use>
+inline void WithLanesOperator(BatchOperator op, Use&& use) {
+  switch (op) {
+    case BatchMin: return use(MinLanes{});
+    case BatchProduct: return use(ProductLanes{});
+    case BatchBoundedDifference: return use(BoundedDifferenceLanes{});
+    case BatchMax: return use(MaxLanes{});
+    case BatchAlgebraicSum: return use(AlgebraicSumLanes{});
+    case BatchBoundedSum: return use(BoundedSumLanes{});
+  }
+}
+
+/* One group of Lanes input vectors in flight. */
+struct Group {
+  const BatchPlan& plan;
+  const BatchRoom& room;
+  Vec grade(int input, int term) const {
+    return Load(room.grades + size_t(plan.gradeOffsets[input] + term) * Lanes);
+  }
+};
+
+/* Grades every term of every input for the lanes' inputs x[j * Lanes + lane]. */
+inline void FuzzifyLanes(const Group& group, const double* x) {
+  const BatchPlan& plan = group.plan;
+  for (int j = 0; j < plan.inputCount; ++j) {
+    Vec input = Load(x + size_t(j) * Lanes);
+    double* grades = group.room.grades + size_t(plan.gradeOffsets[j]) * Lanes;
+    for (int t = 0; t < plan.termCounts[j]; ++t) Store(grades + size_t(t) * Lanes, GradeLanes(input, plan.terms[j][t]));
+  }
+}
+
+/* The rules to visit: those some lane can fire, in room.ruleChoice, when the index may choose
+ * for every lane (each lane's skipped rules add nothing to it); false for all of them. */
+inline bool ChooseLanesRules(const Group& group) {
+  const RuleIndex* index = group.plan.ruleIndex;
+  if (index == nullptr) return false;
+  const BatchPlan& plan = group.plan;
+  for (int g = 0; g < plan.gradeCount; ++g) {
+    Vec grade = Load(group.room.grades + size_t(g) * Lanes);
+    if (!AllOf(And(GreaterEqual(grade, Zero()), LessEqual(grade, One())))) return false;
+  }
+  ChooseRules(
+      *index, [&](int j, int t) { return AnyOf(NotEqual(group.grade(j, t), Zero())); },
+      group.room.ruleChoice + index->wordCount, group.room.ruleChoice);
+  return true;
+}
+
+/* Calls visit(rule) for the chosen rules, or for every rule, in file order. */
+template <class Visit>
+inline void ForEachLanesRule(const Group& group, Visit&& visit) {
+  if (ChooseLanesRules(group)) return ForEachCandidate(group.room.ruleChoice, group.plan.ruleIndex->wordCount, visit);
+  for (int i = 0; i < group.plan.ruleCount; ++i) visit(i);
+}
+
+/* EvaluateMamdaniRules: each rule's weighted activation into its symbol's aggregate. */
+template <class Conjunction, class Weighting, class Aggregation>
+inline void AggregateLanes(const Group& group, Conjunction conjunction, Weighting weighting, Aggregation aggregation) {
+  const BatchPlan& plan = group.plan;
+  double* aggregates = group.room.aggregates;
+  for (int c = 0; c < plan.symbolCount; ++c) Store(aggregates + size_t(c) * Lanes, Zero());
+  const int premiseCount = plan.premiseCount;
+  ForEachLanesRule(group, [&](int i) {
+    const int* indices = plan.mamdaniIndices + size_t(i) * size_t(premiseCount + 1);
+    Vec activation = One();
+    for (int j = 0; j < premiseCount; ++j)
+      if (indices[j] != -1) activation = conjunction(activation, group.grade(j, indices[j]));
+    double* slot = aggregates + size_t(indices[premiseCount]) * Lanes;
+    Store(slot, aggregation(weighting(activation, Splat(plan.weights[i])), Load(slot)));
+  });
+}
+
+inline void AggregateLanesWithOperators(const Group& group) {
+  const BatchPlan& plan = group.plan;
+  WithLanesOperator(plan.conjunction, [&](auto conjunction) {
+    WithLanesOperator(plan.weighting, [&](auto weighting) {
+      WithLanesOperator(plan.aggregation, [&](auto aggregation) {
+        AggregateLanes(group, conjunction, weighting, aggregation);
+      });
+    });
+  });
+}
+
+/* What a defuzzification gives the lanes: S and W, the output being S / W where W is not 0. */
+struct Sums {
+  Vec sum, weight;
+};
+
+/* defuzzifyKernelCentres and defuzzifyAreaCentroids. */
+inline Sums SumKernelCentres(const Group& group) {
+  Sums s{Zero(), Zero()};
+  for (int i = 0; i < group.plan.symbolCount; ++i) {
+    Vec g = Load(group.room.aggregates + size_t(i) * Lanes);
+    s.sum = Add(s.sum, Mul(g, Splat(group.plan.attributes[i].kernelCentre)));
+    s.weight = Add(s.weight, g);
+  }
+  return s;
+}
+inline Sums SumAreaCentroids(const Group& group) {
+  Sums s{Zero(), Zero()};
+  for (int i = 0; i < group.plan.symbolCount; ++i) {
+    Vec g = Load(group.room.aggregates + size_t(i) * Lanes);
+    const TermAttributes& attributes = group.plan.attributes[i];
+    s.sum = Add(s.sum, Mul(Mul(g, Splat(attributes.centroid)), Splat(attributes.area)));
+    s.weight = Add(s.weight, Mul(g, Splat(attributes.area)));
+  }
+  return s;
+}
+
+/* sampleLaidOutGrid: each lane clips the supports of the terms it visits (grade above 0, or
+ * NaN) into its own clipped grades; the sums run over the hull of every lane's supports, which
+ * adds to a lane only x * 0 and 0 outside its own hull: sums that never hold -0 stay as they
+ * are. */
+inline Sums SumCentreOfGravity(const Group& group) {
+  const BatchPlan& plan = group.plan;
+  const CentreSamples& samples = *plan.samples;
+  double* mu = group.room.clipped;
+  int low = samples.pointCount, high = 0;
+  for (int i = 0; i < plan.symbolCount; ++i)
+    if (AnyOf(Not(LessEqual(Load(group.room.aggregates + size_t(i) * Lanes), Zero())))) {
+      low = samples.supports[i].first < low ? samples.supports[i].first : low;
+      high = samples.supports[i].end > high ? samples.supports[i].end : high;
+    }
+  for (int k = low; k < high; ++k) Store(mu + size_t(k) * Lanes, Zero());
+  for (int i = 0; i < plan.symbolCount; ++i) {
+    Vec grade = Load(group.room.aggregates + size_t(i) * Lanes);
+    Mask visits = Not(LessEqual(grade, Zero()));
+    if (!AnyOf(visits)) continue;
+    const double* row = samples.grades + size_t(i) * size_t(samples.pointCount);
+    for (int k = samples.supports[i].first; k < samples.supports[i].end; ++k) {
+      Vec sampled = Splat(row[k]), clipped = Load(mu + size_t(k) * Lanes);
+      Vec v = Select(Less(grade, sampled), grade, sampled);
+      Store(mu + size_t(k) * Lanes, Select(visits, Select(GreaterEqual(v, clipped), v, clipped), clipped));
+    }
+  }
+  Sums s{Zero(), Zero()};
+  for (int k = low; k < high; ++k) {
+    Vec m = Load(mu + size_t(k) * Lanes);
+    s.sum = Add(s.sum, Mul(Splat(samples.abscissae[k]), m));
+    s.weight = Add(s.weight, m);
+  }
+  return s;
+}
+
+/* The Mamdani output of the lanes; `failed` marks the lanes of weight 0, whose output is 0. */
+inline Vec DefuzzifyLanes(const Group& group, Mask* failed) {
+  Sums s = group.plan.method == CentreOfGravity  ? SumCentreOfGravity(group)
+           : group.plan.method == KernelCentres ? SumKernelCentres(group)
+                                                 : SumAreaCentroids(group);
+  *failed = Equal(s.weight, Zero());
+  return Select(*failed, Zero(), Div(s.sum, s.weight));
+}
+
+/* EvaluateSugenoRules: the activation-weighted average; `failed` marks the lanes whose total
+ * activation is 0 or NaN. */
+inline Vec AverageLanes(const Group& group, Mask* failed) {
+  const BatchPlan& plan = group.plan;
+  const int premiseCount = plan.premiseCount;
+  Vec weightedSum = Zero(), activationSum = Zero();
+  ForEachLanesRule(group, [&](int i) {
+    const double* row = plan.sugenoRows[i];
+    Vec activation = One();
+    for (int j = 0; j < premiseCount; ++j)
+      if (row[j] != -1.0) activation = Mul(activation, group.grade(j, int(row[j])));
+    weightedSum = Add(weightedSum, Mul(activation, Splat(row[premiseCount])));
+    activationSum = Add(activationSum, activation);
+  });
+  *failed = Or(Equal(activationSum, Zero()), NotEqual(activationSum, activationSum));
+  return Div(weightedSum, activationSum);
+}
+
+/* Rows [row, row + count) with count <= Lanes: inputs gathered by lane (the last row again in
+ * lanes past the end), evaluated, outputs and failures written for the rows alone. */
+inline void EvaluateGroup(const Group& group, const double* inputs, size_t row, int count, double* outputs,
+                          BatchFailures& failures) {
+  const BatchPlan& plan = group.plan;
+  alignas(64) double x[MaxControllerInputs * Lanes];
+  for (int j = 0; j < plan.inputCount; ++j)
+    for (int lane = 0; lane < Lanes; ++lane)
+      x[j * Lanes + lane] = inputs[(row + size_t(lane < count ? lane : count - 1)) * size_t(plan.inputCount) + size_t(j)];
+  FuzzifyLanes(group, x);
+  Mask failed;
+  Vec output;
+  if (plan.mamdani) {
+    AggregateLanesWithOperators(group);
+    output = DefuzzifyLanes(group, &failed);
+  } else {
+    output = AverageLanes(group, &failed);
+  }
+  alignas(64) double values[Lanes];
+  Store(values, output);
+  unsigned failures_ = BitsOf(failed);
+  for (int lane = 0; lane < count; ++lane) {
+    bool fails = (failures_ >> lane) & 1u;
+    size_t r = row + size_t(lane);
+    if (fails && failures.fill != nullptr) outputs[r] = *failures.fill;
+    else if (!fails || plan.mamdani) outputs[r] = values[lane]; /* a Sugeno row without output keeps its own */
+    if (failures.marks != nullptr) failures.marks[r] = fails ? 1 : 0;
+    if (!fails) continue;
+    if (failures.count++ == 0) failures.first = r;
+  }
+}
+
+inline void EvaluateAllLanes(const BatchPlan& plan, const BatchRoom& room, const double* inputs, size_t rowCount,
+                             double* outputs, BatchFailures& failures) {
+  failures.count = 0;
+  failures.first = rowCount;
+  Group group{plan, room};
+  for (size_t row = 0; row < rowCount; row += Lanes) {
+    size_t left = rowCount - row;
+    EvaluateGroup(group, inputs, row, left < size_t(Lanes) ? int(left) : Lanes, outputs, failures);
+  }
+}
+
+}  // namespace

@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 # What building and running need: make run installs only these.
 RUN_PACKAGES = g++ cmake make nlohmann-json3-dev libsimdjson-dev libfast-float-dev libfmt-dev gnuplot-nox \
-               libeigen3-dev libnlopt-cxx-dev libcpp-httplib-dev
+               libeigen3-dev libnlopt-dev libnlopt-cxx-dev libcpp-httplib-dev
 # What the tests, the benchmarks, the Octave build and the sanitizer and fuzzing builds add:
 # make test installs these too. Add a package the tests need here.
 TEST_PACKAGES = libgtest-dev libgmock-dev libbenchmark-dev libfuzzylite-dev fuzzylite \

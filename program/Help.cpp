@@ -135,6 +135,30 @@ const CommandHelp TabCommandHelp[] = {
      "step takes seconds, and, for a ChainSet or ChainVal block, the points of a grid over its\n"
      "inputs where no rule fires, reported against the rule file with one example. The\n"
      "exit code is 1 when there is an error, 0 otherwise."},
+    {"tune", "MODEL.json --vary NAME=LOW:HIGH... --cost KIND:SIGNAL[-SIGNAL]... [--runs N] [--workers N] [--seed S] "
+             "[--plot FILE.png|.svg] -o TUNED.json",
+     "search fields of a model for the lowest cost of its run; the tuned model",
+     "Runs the model again and again with the fields --vary names set within their ranges,\n"
+     "measures each run's cost over its recorded signals, and writes the model with the\n"
+     "fields that gave the lowest cost as TUNED.json, its data-file names rewritten so that\n"
+     "it runs from its own folder. NAME is the field's path in the model file: the block's\n"
+     "name, then the keys under it and the places in a list counted from 1 (scale.gain,\n"
+     "rise.step.after, valve.saturation.2); a block name holding '.', '-' or ':' is written\n"
+     "in double quotes.\n"
+     "\n"
+     "A cost is [WEIGHT*]KIND:SIGNAL or KIND:SIGNAL-SIGNAL (the difference of two recorded\n"
+     "signals, such as the set point minus the level), KIND iae, ise or itae (the sum of\n"
+     "|e|, e^2 or t|e| over the steps times the sample time) or tv (the total variation of\n"
+     "a signal, how much it moves); several --cost add up. A run that fails costs a finite\n"
+     "penalty above every cost seen, and the search goes on.\n"
+     "\n"
+     "The search is NLopt's BOBYQA, derivative-free within the bounds, at most --runs runs in\n"
+     "all (200 by default), shared among --workers independent searches in processes of\n"
+     "their own (one per core by default): the first starts from the model's values, the\n"
+     "others from points drawn with --seed (1 by default); the best is kept. The same seed\n"
+     "and workers give the same result. It prints the cost before and after, each field's\n"
+     "value and the runs; --plot draws the recorded signals before (faint) and after. SIGINT,\n"
+     "SIGTERM or SIGHUP ends the search with the best found so far written, and says so."},
     {"help", "[COMMAND]", "this text, or the text of one command",
      "Prints the overview of the commands and options, or the usage and details of\n"
      "COMMAND. trapeze COMMAND --help does the same."},

@@ -23,6 +23,7 @@
 #include "Signals.h"
 #include "Simulation.h"
 #include "StepAllocations.h"
+#include "TuneCommand.h"
 #include "NearestNames.h"
 #include "ViewCommands.h"
 #include "standin.h"
@@ -180,6 +181,7 @@ static int dispatch(const std::vector<std::string>& words, DeliverableShelf& she
   if (verb == "surface") return SurfaceCommand(words);
   if (verb == "explain") return ExplainCommand(words);
   if (verb == "plot") return PlotCommand(words);
+  if (verb == "tune") return TuneCommand(words, shelf);
   return CheckCommand(words);
 }
 

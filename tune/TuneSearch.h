@@ -1,0 +1,54 @@
+/* trapeze tune: the search. A trial runs the model with the varied fields set (as overrides,
+ * the model file itself untouched) and measures its cost; a derivative-free optimiser with
+ * bounds (NLopt's BOBYQA) chooses the trials, one at a time, within a budget of runs. A run
+ * that fails (a block error, no rule active, a cost that is not finite) costs a finite
+ * penalty above every cost seen so far, so that the optimiser's model of the cost stays
+ * finite, and the search goes on. */
+#pragma once
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "Deliverables.h"
+#include "TuneCost.h"
+#include "TuneSpace.h"
+
+struct TuneProblem {
+  std::string modelPath;  /* the model file, read again at every run */
+  nlohmann::ordered_json model;   /* its JSON, for the overrides */
+  std::vector<VariedField> fields;
+  std::vector<CostTerm> costs;
+  DeliverableShelf* shelf = nullptr;
+};
+
+struct TrialResult {
+  bool ran = false;     /* the run finished and its cost is finite */
+  double cost = 0;
+  std::string message;  /* why it did not, in the run's own words */
+  RecordedTable table;  /* the run's rows */
+};
+
+/* Runs the model at `values` of the fields and measures it. */
+TrialResult RunTrial(const TuneProblem& problem, const std::vector<double>& values);
+
+struct SearchResult {
+  std::vector<double> best;
+  double bestCost = 0;
+  bool found = false;   /* some run finished */
+  long runs = 0;
+  bool stopped = false; /* a stop signal ended it early */
+  std::string error;    /* the optimiser refused to start */
+};
+
+/* What the search calls after each run: the runs so far and the best cost so far. */
+using SearchProgress = std::function<void(long runs, double bestCost, bool found)>;
+
+/* One search from `start` of at most `runs` runs; NLopt's own random choices seeded by
+ * `seed`. A stop signal caught (CatchStopSignals) ends it with the best so far. */
+SearchResult SearchFrom(const TuneProblem& problem, const std::vector<double>& start, long runs, unsigned long seed,
+                        const SearchProgress& progress);
+
+/* The start of the search number `index` of a seeded set: the model's own values for the
+ * first, a point drawn uniformly within the bounds for the others. */
+std::vector<double> SearchStart(const TuneProblem& problem, int index, unsigned long seed);

@@ -8,7 +8,7 @@ char* CopyArrayText(const mxArray* array, const Reporter& reporter, const char* 
   size_t length = mxGetNumberOfElements(array);
   char* text = AllocateArray<char>(length + 1);
   if (text == nullptr) {
-    ReportError(reporter, allocationText);
+    ReportNoMemory(reporter, allocationText);
     return nullptr;
   }
   mxGetString(array, text, length + 1);
@@ -21,6 +21,6 @@ FILE* OpenNamedFile(const mxArray* name, const Reporter& reporter) {
   if (text == nullptr) return nullptr;
   FILE* file = OpenDataFile(text);
   ReleaseMemory(text);
-  if (file == nullptr) ReportError(reporter, "The file cannot be opened");
+  if (file == nullptr) ReportCannotOpen(reporter);
   return file;
 }

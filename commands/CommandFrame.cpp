@@ -43,7 +43,7 @@ bool ReadCommandPartition(Partition& partition, const Reporter& reporter) {
   if (!ReadPartitionSize(partition, reporter)) return false; /* it closed the file */
   partition.terms = AllocateArray<LinguisticTerm>(size_t(partition.termCount));
   bool read = partition.terms != nullptr && ReadPartitionTerms(partition, reporter);
-  if (partition.terms == nullptr) ReportError(reporter, "Incorrect memory allocation in InitPartition");
+  if (partition.terms == nullptr) ReportNoMemory(reporter, "Incorrect memory allocation in InitPartition");
   closeFile(partition);
   return read;
 }

@@ -107,7 +107,8 @@ bool OpenReplacedFile(ReplacedFile& replaced, const char* name, const Reporter& 
   bool opened = replaced.temporary != nullptr && isReplaceable(target, status, exists) &&
                 openTemporary(replaced, status, exists);
   if (opened) return true;
-  ReportError(reporter, memoryShort ? allocationText : "The file cannot be opened");
+  if (memoryShort) ReportNoMemory(reporter, allocationText);
+  else ReportCannotOpen(reporter);
   AbandonReplacedFile(replaced);
   return false;
 }

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "BlockDialogs.h"
 #include "ControllerPlan.h"
 
 namespace {
@@ -41,16 +42,26 @@ std::string rulesText(const ControllerPlan& plan, const PlanOutput& output) {
 
 using Json = nlohmann::ordered_json;
 
-Json blockOf(const ControllerPlan& plan, const PlanOutput& output) {
+/* The value of the block's dialog parameter `name` for the output. */
+Json dialogValue(const ControllerPlan& plan, const PlanOutput& output, std::string_view name) {
   std::string list;
   for (const PlanVariable& input : plan.inputs) list += (list.empty() ? "" : " ") + PartitionFileName(input);
-  Json parameters = {list, RuleFileName(output)};
-  if (output.kind == MamdaniController)
-    for (Json more : {Json(output.aggregation), Json(output.weighting), Json(output.conjunction),
-                      Json(DefuzzFileName(output)), Json(output.method), Json(output.points)})
-      parameters.push_back(more);
-  const char* block = output.kind == MamdaniController ? "ChainSet" : "ChainVal";
-  return {{"name", output.variable.name}, {"sfunction", block}, {"parameters", parameters}};
+  if (name == "partitions") return list;
+  if (name == "rules") return RuleFileName(output);
+  if (name == "defuzzification") return DefuzzFileName(output);
+  if (name == "aggregation") return output.aggregation;
+  if (name == "weighting") return output.weighting;
+  if (name == "conjunction") return output.conjunction;
+  if (name == "method") return output.method;
+  if (name == "points") return output.points;
+  return nullptr; /* a parameter no output holds */
+}
+
+Json blockOf(const ControllerPlan& plan, const PlanOutput& output) {
+  const BlockDialog& dialog = output.kind == MamdaniController ? TabChainSetDialog : TabChainValDialog;
+  Json parameters = Json::array();
+  for (int k = 0; k < dialog.parameterCount; ++k) parameters.push_back(dialogValue(plan, output, dialog.parameters[k].name));
+  return {{"name", output.variable.name}, {"sfunction", dialog.block}, {"parameters", parameters}};
 }
 
 /* One list element a line, as the example models are written. */

@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "Allocation.h"
 #include "Operators.h"
@@ -19,7 +18,6 @@ struct PartitionFileList {
 constexpr size_t PathCapacity = 4096;
 
 const char* const AllocationText = "Incorrect memory allocation in Initialisation";
-const char* const CannotOpen = "The file cannot be opened";
 }
 
 Controller ClosedController(ControllerKind kind) {
@@ -99,14 +97,14 @@ static bool openInputs(Controller& controller, const ControllerSources& sources,
                        const char* const* namesOrTexts, const Reporter& reporter) {
   controller.partitions = AllocateArray<Partition>(size_t(count));
   if (controller.partitions == nullptr) {
-    ReportError(reporter, AllocationText);
+    ReportNoMemory(reporter, AllocationText);
     return false;
   }
   for (controller.inputCount = 0; controller.inputCount < count; ++controller.inputCount) {
     FILE* file = openSource(sources, namesOrTexts[controller.inputCount]);
     if (file == nullptr) {
       releaseInputs(controller);
-      ReportError(reporter, CannotOpen);
+      ReportCannotOpen(reporter);
       return false;
     }
     controller.partitions[controller.inputCount] = OpenedPartition(file);
@@ -153,7 +151,7 @@ static ControllerOpening openOneFile(Controller& controller, const ControllerSou
   TabReference* noTable = nullptr; /* nothing is registered yet */
   ReleaseController(noTable, controller);
   if (!named) return NothingNamed;
-  ReportError(reporter, CannotOpen);
+  ReportCannotOpen(reporter);
   return ControllerRefused;
 }
 
@@ -298,7 +296,7 @@ bool EvaluateController(Controller& controller, const double* inputs, double* ou
   /* Defuzzify reports a value it cannot give and returns 0 */
   WatchedReporter watched{&reporter, false};
   *output = Defuzzify(controller.defuzzifier, rules.aggregateCells,
-                      Reporter{reporter.deliverable, deliverWatched, &watched});
+                      Reporter{reporter.deliverable, deliverWatched, &watched, reporter.kind});
   return !watched.reported;
 }
 
@@ -343,60 +341,4 @@ void ReleaseController(TabReference*& table, Controller& controller) {
   ReleaseRuleIndex(controller.ruleIndex);
   ReleaseMemory(controller.ruleChoice);
   controller = ClosedController(controller.kind);
-}
-
-/* ---- a controller block's dialog values ---- */
-
-bool FindControllerKind(const char* blockName, ControllerKind* kind) {
-  if (std::strcmp(blockName, "ChainSet") == 0) *kind = MamdaniController;
-  else if (std::strcmp(blockName, "ChainVal") == 0) *kind = SugenoController;
-  else return false;
-  return true;
-}
-
-/* A numeric dialog value truncated toward zero as the blocks read their codes: 0 for NaN,
- * saturated beyond int. */
-static int truncateCode(double number) {
-  double value = std::trunc(number);
-  if (std::isnan(value)) return 0;
-  if (value >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-  if (value <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-  return int(value);
-}
-
-/* The block's own checks of its dialog: the count, then each value's class in order. */
-static bool checkDialogValues(ControllerKind kind, const DialogValue* values, int count, const Reporter& reporter) {
-  const char* classes = kind == MamdaniController ? "ssnnnsnn" : "ss";
-  int needed = int(std::strlen(classes));
-  if (count != needed) {
-    ReportFormatted(reporter, "The block takes %d parameters, %d given", needed, count);
-    return false;
-  }
-  for (int i = 0; i < count; ++i) {
-    bool isString = classes[i] == 's';
-    if (isString == (values[i].text != nullptr)) continue;
-    ReportError(reporter, isString ? "Parameter must be a string" : "Parameter must be a number");
-    return false;
-  }
-  return true;
-}
-
-bool OpenBlockController(ControllerKind kind, const DialogValue* values, int count, const char* folder,
-                         TabReference*& table, Controller& controller, const Reporter& reporter) {
-  controller = ClosedController(kind);
-  if (!checkDialogValues(kind, values, count, reporter)) return false;
-  bool mamdani = kind == MamdaniController;
-  ControllerSources sources{.partitionList = values[0].text, .rules = values[1].text,
-                            .defuzzification = mamdani ? values[5].text : nullptr, .folder = folder};
-  ControllerOpening opening = OpenController(controller, sources, reporter);
-  /* a block with an empty name has no controller; asked for one, the file cannot be opened */
-  if (opening == NothingNamed) ReportError(reporter, CannotOpen);
-  if (opening != ControllerOpened) return false;
-  ControllerSettings settings{};
-  if (mamdani)
-    settings = ControllerSettings{truncateCode(values[2].number), truncateCode(values[3].number),
-                                  truncateCode(values[4].number), values[6].number, values[7].number};
-  if (StartController(controller, table, settings, reporter)) return true;
-  ReleaseController(table, controller);
-  return false;
 }

@@ -101,21 +101,3 @@ const char* TermName(const Controller& controller, int input, int term);
 /* Releases the controller's entries of `table` (and the table with its last entry), every
  * file still open and every buffer; the controller is left closed. */
 void ReleaseController(TabReference*& table, Controller& controller);
-
-/* ---- for the host: a ChainSet or ChainVal block's controller from its dialog values ---- */
-
-/* One dialog parameter as a model holds it: a text, or a number when `text` is none. */
-struct DialogValue {
-  const char* text;
-  double number;
-};
-
-/* The kind of controller block `blockName` is; false for a block that is none. */
-bool FindControllerKind(const char* blockName, ControllerKind* kind);
-
-/* Opens and starts a controller from the dialog values of a ChainSet (8 values) or ChainVal
- * (2) block, checked and read as the block reads them, relative file names taken in
- * `folder` (none for the current folder). False after reporting, nothing then registered
- * or open; give a reporter named after the block to get the block's messages. */
-bool OpenBlockController(ControllerKind kind, const DialogValue* values, int count, const char* folder,
-                         TabReference*& table, Controller& controller, const Reporter& reporter);

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "Allocation.h"
+#include "BlockDialogs.h"
 #include "SymbolicSignal.h"
 
 Defuzzifier OpenedDefuzzifier(FILE* file) {
@@ -19,27 +20,21 @@ static void closeDefuzzFile(Defuzzifier& defuzzifier) {
 }
 
 /* Closes the file and reports; false, for the caller to return. */
-static bool failReading(Defuzzifier& defuzzifier, const Reporter& reporter, const char* text) {
+static bool failReading(Defuzzifier& defuzzifier, const Reporter& reporter, const char* text,
+                        ReportKind kind = FaultReport) {
   closeDefuzzFile(defuzzifier);
-  ReportError(reporter, text);
+  ReportFault(reporter, kind, text);
   return false;
 }
 
-/* The method value truncated toward zero; NaN and values beyond int give unknown codes. */
-static int truncateMethod(double value) {
-  if (std::isnan(value)) return -1;
-  double code = std::trunc(value);
-  if (code >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-  if (code <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-  return int(code);
-}
+int DefuzzMethodCode(double methodValue) { return std::isnan(methodValue) ? -1 : TruncateCode(methodValue); }
 
 bool ReadDefuzzHeader(Defuzzifier& defuzzifier, double methodValue, const Reporter& reporter) {
   /* a negative count announces nothing that could be read */
   if (!ScanInteger(defuzzifier.file, &defuzzifier.termCount) || defuzzifier.termCount < 0 ||
       defuzzifier.termCount >= MaxHeaderCount)
     return failReading(defuzzifier, reporter, "The file cannot be read");
-  defuzzifier.method = truncateMethod(methodValue);
+  defuzzifier.method = DefuzzMethodCode(methodValue);
   return true;
 }
 
@@ -87,7 +82,7 @@ bool ReadDefuzzTerms(Defuzzifier& defuzzifier, const TabReference* table, int re
                        "The number of symbols for the defuzzification file is not coherent with the inference result");
   defuzzifier.terms = AllocateArray<LinguisticTerm>(size_t(defuzzifier.termCount));
   if (defuzzifier.terms == nullptr)
-    return failReading(defuzzifier, reporter, "Incorrect memory allocation in InitPartition");
+    return failReading(defuzzifier, reporter, "Incorrect memory allocation in InitPartition", NoMemoryReport);
   const char* failure = readTermRecords(defuzzifier, *entry);
   if (failure != nullptr) return failReading(defuzzifier, reporter, failure);
   closeDefuzzFile(defuzzifier);
@@ -197,7 +192,7 @@ bool InitAttributes(Defuzzifier& defuzzifier, double numberOfPoints, const Repor
   }
   defuzzifier.attributes = AllocateArray<TermAttributes>(size_t(defuzzifier.termCount));
   if (defuzzifier.attributes == nullptr) {
-    ReportError(reporter, "Incorrect memory allocation in InitAttributes");
+    ReportNoMemory(reporter, "Incorrect memory allocation in InitAttributes");
     return false;
   }
   for (int i = 0; i < defuzzifier.termCount; ++i) defuzzifier.attributes[i] = attributesOf(defuzzifier.terms[i]);

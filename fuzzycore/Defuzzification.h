@@ -58,7 +58,11 @@ struct Defuzzifier {
 /* A defuzzifier with its file open and nothing read. */
 Defuzzifier OpenedDefuzzifier(FILE* file);
 
-/* Reads the symbol count and keeps the method value truncated toward zero; on failure
+/* The DefuzzMethod code of a method value as the blocks read it: truncated toward zero
+ * (TruncateCode), NaN giving -1, no method. */
+int DefuzzMethodCode(double methodValue);
+
+/* Reads the symbol count and keeps the method value's DefuzzMethodCode; on failure
  * closes the file, reports and leaves the method unset. */
 bool ReadDefuzzHeader(Defuzzifier& defuzzifier, double methodValue, const Reporter& reporter);
 

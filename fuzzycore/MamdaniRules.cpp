@@ -127,7 +127,7 @@ static bool sizeRules(MamdaniRuleBase& base, const Reporter& reporter) {
   size_t words = 2 * ruleCount + (indexCount + 1) / 2; /* references and weights, then the ints */
   void* block = AllocateZeroed(words, sizeof(double));
   if (block == nullptr) {
-    ReportError(reporter, "Incorrect memory allocation when creating SizedTabRule");
+    ReportNoMemory(reporter, "Incorrect memory allocation when creating SizedTabRule");
     return false;
   }
   base.rules.rows = static_cast<RuleRow*>(block);
@@ -146,7 +146,7 @@ static bool createAggregateCells(MamdaniRuleBase& base, const Reporter& reporter
   base.aggregateValues = AllocateArray<double>(count);
   if (base.aggregateValues != nullptr) base.aggregateCells = AllocateArray<double*>(count);
   if (base.aggregateCells == nullptr) {
-    ReportError(reporter, "Incorrect memory allocation in fuzzification");
+    ReportNoMemory(reporter, "Incorrect memory allocation in fuzzification");
     return false;
   }
   for (size_t c = 0; c < count; ++c) base.aggregateCells[c] = &base.aggregateValues[c];

@@ -27,7 +27,7 @@ bool AcquireReferenceTable(TabReference*& table, const Reporter& reporter) {
   if (table == nullptr) {
     table = AllocateArray<TabReference>(1); /* zeroed: entryCount 0, no entry holds names */
     if (table == nullptr) {
-      ReportError(reporter, "Incorrect memory allocation in InitPartition - table reference");
+      ReportNoMemory(reporter, "Incorrect memory allocation in InitPartition - table reference");
       return false;
     }
   }
@@ -43,7 +43,7 @@ bool FillReferenceEntry(TabReference& table, const char* firstName, size_t strid
                         const Reporter& reporter) {
   char* names = AllocateArray<char>(size_t(count > 0 ? count : 0) * NameSlotSize);
   if (names == nullptr) {
-    ReportError(reporter, "Incorrect memory allocation in InitPartition - reference");
+    ReportNoMemory(reporter, "Incorrect memory allocation in InitPartition - reference");
     return false;
   }
   for (int i = 0; i < count; ++i)
@@ -84,7 +84,7 @@ bool InitPartition(TabReference*& table, Partition& partition, const Reporter& r
   partition.terms = AllocateArray<LinguisticTerm>(termCount);
   if (partition.terms == nullptr) {
     closePartitionFile(partition);
-    ReportError(reporter, "Incorrect memory allocation in InitPartition");
+    ReportNoMemory(reporter, "Incorrect memory allocation in InitPartition");
     return false;
   }
   if (!ReadPartitionTerms(partition, reporter)) return false;
@@ -94,7 +94,7 @@ bool InitPartition(TabReference*& table, Partition& partition, const Reporter& r
     return false;
   partition.grades = AllocateArray<double>(termCount);
   if (partition.grades == nullptr) {
-    ReportError(reporter, "Incorrect memory allocation in fuzzification");
+    ReportNoMemory(reporter, "Incorrect memory allocation in fuzzification");
     return false;
   }
   CountReferenceEntry(*table);

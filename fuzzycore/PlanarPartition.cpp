@@ -17,9 +17,9 @@ void closeFile(FILE*& file) {
   file = nullptr;
 }
 
-LoadEnd endLoad(FILE*& file, const Reporter& reporter, const char* text) {
+LoadEnd endLoad(FILE*& file, const Reporter& reporter, const char* text, ReportKind kind = FaultReport) {
   closeFile(file);
-  ReportError(reporter, text);
+  ReportFault(reporter, kind, text);
   return LoadEnd::ended;
 }
 
@@ -52,7 +52,7 @@ PlaneStatus placePoint(PlanePartition& plane, double x, double y, const char* na
 LoadEnd loadPoints(PlanePartition& plane, FILE*& file, const Reporter& reporter, bool goOn) {
   plane.symbolNames = AllocateArray<char>(size_t(plane.symbolCount) * NameSlotSize);
   if (plane.symbolNames == nullptr)
-    return endLoad(file, reporter, "Incorrect memory allocation in InitPartition");
+    return endLoad(file, reporter, "Incorrect memory allocation in InitPartition", NoMemoryReport);
   plane.symbolCapacity = plane.symbolCount;
   plane.pointCount = plane.triangleCount = plane.symbolCount = 0;
   LoadEnd end = LoadEnd::clean;
@@ -99,7 +99,7 @@ bool InitPlanePartition(TabReference*& table, int& referenceIndex, double*& grad
   grades = AllocateArray<double>(size_t(plane.symbolCount));
   if (grades == nullptr) {
     /* the entry stays filled but uncounted; the block's release frees it */
-    ReportError(reporter, "Incorrect memory allocation in fuzzification");
+    ReportNoMemory(reporter, "Incorrect memory allocation in fuzzification");
     return false;
   }
   CountReferenceEntry(*table);

@@ -11,10 +11,17 @@ thread_local char messageBuffer[MessageCapacity];
 thread_local char textBuffer[MessageCapacity - 64]; /* leaves room for the block name */
 }
 
-void ReportError(const Reporter& reporter, const char* text) {
+void ReportFault(const Reporter& reporter, ReportKind kind, const char* text) {
   std::snprintf(messageBuffer, sizeof messageBuffer, "[%s] : %s\n", reporter.deliverable, text);
+  if (reporter.kind != nullptr) *reporter.kind = kind;
   reporter.deliver(reporter.context, messageBuffer);
 }
+
+void ReportError(const Reporter& reporter, const char* text) { ReportFault(reporter, FaultReport, text); }
+
+void ReportNoMemory(const Reporter& reporter, const char* text) { ReportFault(reporter, NoMemoryReport, text); }
+
+void ReportCannotOpen(const Reporter& reporter) { ReportFault(reporter, CannotOpenReport, "The file cannot be opened"); }
 
 void ReportFormatted(const Reporter& reporter, const char* format, ...) {
   va_list values;

@@ -48,7 +48,7 @@ bool CreateTabRule(TabRule& tabRule, size_t capacity, const Reporter& reporter) 
   if (capacity <= size_t(std::numeric_limits<int>::max()))
     tabRule.rows = AllocateArray<RuleRow>(capacity);
   if (tabRule.rows == nullptr) {
-    ReportError(reporter, "Incorrect memory allocation when creating TabRule");
+    ReportNoMemory(reporter, "Incorrect memory allocation when creating TabRule");
     return false;
   }
   tabRule.capacity = int(capacity);
@@ -59,7 +59,7 @@ bool CreateTabRule(TabRule& tabRule, size_t capacity, const Reporter& reporter) 
 RuleRow CreateRuleRow(TabRule& tabRule, int width, const Reporter& reporter) {
   RuleRow row = AllocateArray<double>(size_t(width));
   if (row == nullptr) {
-    ReportError(reporter, "Incorrect memory allocation when creating the rules");
+    ReportNoMemory(reporter, "Incorrect memory allocation when creating the rules");
     return nullptr;
   }
   tabRule.rows[tabRule.rowCount++] = row;

@@ -1,8 +1,10 @@
 /* Trapeze: the C interface to its fuzzy controllers, over the core's Controller. Nothing
  * here throws, prints or keeps state outside a handle. */
+#include <cstdio>
 #include <cstring>
 
 #include "Allocation.h"
+#include "BlockDialogs.h"
 #include "Controller.h"
 #include "trapeze.h"
 
@@ -11,6 +13,7 @@ struct trapeze_controller {
   TabReference* table;            /* this handle's own registry of term names */
   bool open;                      /* opened and started: it may be evaluated */
   bool evaluating;                /* a report now means there is no output */
+  ReportKind reportKind;          /* the kind of the message being kept */
   int errorCode;                  /* status of the last open or evaluation */
   char message[MessageCapacity];  /* its message, without the final line feed */
 };
@@ -19,21 +22,18 @@ namespace {
 const char* const NoError = "not an error";
 const char* const NoHandle = "Incorrect memory allocation when creating the project";
 
-/* The status a core message stands for, by its text after the block name. */
-int classifyMessage(const char* message, bool evaluating) {
-  const char* text = std::strstr(message, "] : ");
-  text = text != nullptr ? text + 4 : message;
-  if (std::strncmp(text, "Incorrect memory allocation", 27) == 0) return TRAPEZE_NOMEM;
+/* The status a core message of `kind` stands for. */
+int statusOf(ReportKind kind, bool evaluating) {
+  if (kind == NoMemoryReport) return TRAPEZE_NOMEM;
   if (evaluating) return TRAPEZE_NORESULT;
-  if (std::strcmp(text, "The file cannot be opened\n") == 0) return TRAPEZE_CANTOPEN;
-  return TRAPEZE_FORMAT;
+  return kind == CannotOpenReport ? TRAPEZE_CANTOPEN : TRAPEZE_FORMAT;
 }
 
 /* Keeps a core message in the handle with its status; the first of a call wins. */
 void keepMessage(void* context, const char* message) {
   auto* handle = static_cast<trapeze_controller*>(context);
   if (handle->errorCode != TRAPEZE_OK) return;
-  handle->errorCode = classifyMessage(message, handle->evaluating);
+  handle->errorCode = statusOf(handle->reportKind, handle->evaluating);
   size_t length = std::strlen(message);
   if (length > 0 && message[length - 1] == '\n') --length;
   if (length >= sizeof handle->message) length = sizeof handle->message - 1;
@@ -42,8 +42,8 @@ void keepMessage(void* context, const char* message) {
 }
 
 Reporter reporterOf(trapeze_controller* handle) {
-  const char* name = handle->controller.kind == MamdaniController ? "ChainSet" : "ChainVal";
-  return Reporter{name, keepMessage, handle};
+  const BlockDialog& dialog = handle->controller.kind == MamdaniController ? TabChainSetDialog : TabChainValDialog;
+  return Reporter{dialog.block, keepMessage, handle, &handle->reportKind};
 }
 
 /* Starts a call that may fail: no status and no message yet. */
@@ -66,7 +66,7 @@ int openHandle(trapeze_controller* handle, const ControllerSources& sources, con
   Reporter reporter = reporterOf(handle);
   ControllerOpening opening = OpenController(handle->controller, sources, reporter);
   /* an empty file name names no file that could be opened */
-  if (opening == NothingNamed) ReportError(reporter, "The file cannot be opened");
+  if (opening == NothingNamed) ReportCannotOpen(reporter);
   handle->open = opening == ControllerOpened && StartController(handle->controller, handle->table, settings, reporter);
   if (!handle->open) ReleaseController(handle->table, handle->controller);
   return handle->errorCode;
@@ -80,8 +80,8 @@ int openController(ControllerKind kind, const ControllerSources& sources, const 
   if (*out == nullptr) return TRAPEZE_NOMEM;
   if (usable) return openHandle(*out, sources, settings);
   (*out)->errorCode = TRAPEZE_MISUSE;
-  std::strcpy((*out)->message, kind == MamdaniController ? "[ChainSet] : A file name or text is missing"
-                                                         : "[ChainVal] : A file name or text is missing");
+  std::snprintf((*out)->message, sizeof (*out)->message, "[%s] : A file name or text is missing",
+                reporterOf(*out).deliverable);
   return TRAPEZE_MISUSE;
 }
 

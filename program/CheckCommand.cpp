@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "CommandLine.h"
+#include "DialogValues.h"
 #include "Lint.h"
 #include "ModelController.h"
 #include "ViewCommands.h"
@@ -25,17 +26,18 @@ struct Check {
   std::map<std::string, LintRules> conclusions;    /* Mamdani rules, by the EntailSet block's name */
 };
 
-std::string text(const BlockEntry& entry, size_t k) {
-  if (k >= entry.parameters.size() || !mxIsChar(entry.parameters[k])) return "";
-  std::vector<char> buffer(mxGetNumberOfElements(entry.parameters[k]) + 1);
-  mxGetString(entry.parameters[k], buffer.data(), mwSize(buffer.size()));
-  return buffer.data();
+/* The text of the block's parameter `name`; empty when it has none. */
+std::string text(const BlockEntry& entry, std::string_view name) {
+  std::string text;
+  ReadDialogText(entry, name, text);
+  return text;
 }
 
-double value(const BlockEntry& entry, size_t k) {
-  return k < entry.parameters.size() && mxIsDouble(entry.parameters[k]) && mxGetNumberOfElements(entry.parameters[k]) > 0
-             ? mxGetScalar(entry.parameters[k])
-             : std::nan("");
+/* The number of the block's parameter `name`; NaN when it has none. */
+double value(const BlockEntry& entry, std::string_view name) {
+  double number = std::nan("");
+  ReadDialogNumber(entry, name, number);
+  return number;
 }
 
 /* A data file's path as a finding names it: from the current folder when it lies below. */
@@ -52,8 +54,8 @@ void noteModel(Check& check, const BlockEntry& entry, bool error, const std::str
 /* The method and number of points of a defuzzification, and what a step of them costs; false
  * when a step takes so long that the grid is not walked. */
 bool lintMethod(Check& check, const BlockEntry& entry, double method, double points, size_t symbols) {
-  double code = std::trunc(method);
-  if (!(code >= 0 && code <= 5))
+  int code = DefuzzMethodCode(method);
+  if (FindCodeName(CodesOf(TabDefuzzMethodCode), code) == nullptr)
     noteModel(check, entry, true, "method " + ExactNumber(method) + " is no defuzzification method (0 to 5): the block stops at its first step");
   if (points == 0) noteModel(check, entry, true, "the number of points is 0: the block stops at its start");
   bool slow = code == 5 && points * double(symbols) >= SlowSamples;
@@ -120,7 +122,8 @@ void lintSilence(Check& check, const BlockEntry& entry, const std::string& ruleP
   int axis = std::clamp(int(std::pow(GridPoints, 1.0 / std::max(inputs, 1))), 2, LargestAxis);
   Silence silence;
   if (inputs > 0) walkGrid(block, low, high, axis, silence);
-  bool stops = block.controller.kind == SugenoController || std::trunc(value(entry, 6)) <= 1;
+  /* the kernel centres and the area centroids have no output where no rule fires */
+  bool stops = block.controller.kind == SugenoController || DefuzzMethodCode(value(entry, "method")) <= AreaCentroids;
   CloseControllerBlock(block);
   if (silence.silent == 0) return;
   std::string where;
@@ -137,19 +140,19 @@ void checkController(Check& check, const BlockEntry& entry, bool mamdani) {
   size_t first = check.findings.size();
   bool quick = true; /* a step fast enough to walk the grid */
   std::vector<LintPartition> partitions;
-  for (const std::string& name : splitNames(text(entry, 0))) partitions.push_back(LintPartitionFile(dataPath(check, name), true, check.findings));
+  for (const std::string& name : splitNames(text(entry, "partitions"))) partitions.push_back(LintPartitionFile(dataPath(check, name), true, check.findings));
   std::vector<const LintPartition*> inputs;
   for (const LintPartition& partition : partitions)
     if (partition.readable) inputs.push_back(&partition);
   if (inputs.size() != partitions.size()) inputs.clear();
-  std::string rulePath = dataPath(check, text(entry, 1));
+  std::string rulePath = dataPath(check, text(entry, "rules"));
   LintRules rules = mamdani ? LintMamdaniFile(rulePath, inputs, int(partitions.size()), check.findings)
                             : LintSugenoFile(rulePath, inputs, int(partitions.size()), check.findings);
   if (rules.readable && !inputs.empty()) LintUnusedTerms(rules, inputs, check.findings);
   if (mamdani) {
-    LintPartition shapes = LintPartitionFile(dataPath(check, text(entry, 5)), false, check.findings);
+    LintPartition shapes = LintPartitionFile(dataPath(check, text(entry, "defuzzification")), false, check.findings);
     if (shapes.readable && rules.readable) LintConclusionShapes(shapes, rules, check.findings);
-    quick = lintMethod(check, entry, value(entry, 6), value(entry, 7), rules.symbols.size());
+    quick = lintMethod(check, entry, value(entry, "method"), value(entry, "points"), rules.symbols.size());
   }
   if (quick && !hasErrors(check.findings, first)) lintSilence(check, entry, rulePath);
 }
@@ -179,15 +182,15 @@ void checkRuleBlock(Check& check, const BlockEntry& entry) {
   bool mamdani = entry.sfunction == "EntailSet";
   int premises = countFedPorts(check, entry) - (entry.sfunction == "EntailTune" ? 1 : 0);
   std::vector<const LintPartition*> inputs = findUpstream(check, entry, premises);
-  std::string path = dataPath(check, text(entry, 0));
+  std::string path = dataPath(check, text(entry, "rules"));
   LintRules rules = mamdani ? LintMamdaniFile(path, inputs, premises, check.findings) : LintSugenoFile(path, inputs, premises, check.findings);
   if (rules.readable && !inputs.empty()) LintUnusedTerms(rules, inputs, check.findings);
   if (mamdani) check.conclusions[entry.name] = rules;
 }
 
 void checkCrispex(Check& check, const BlockEntry& entry) {
-  LintPartition shapes = LintPartitionFile(dataPath(check, text(entry, 0)), false, check.findings);
-  lintMethod(check, entry, value(entry, 1), value(entry, 2), shapes.terms.size());
+  LintPartition shapes = LintPartitionFile(dataPath(check, text(entry, "defuzzification")), false, check.findings);
+  lintMethod(check, entry, value(entry, "method"), value(entry, "points"), shapes.terms.size());
   for (const LineEntry& line : check.model.lines) {
     auto rules = check.conclusions.find(line.from.block);
     if (line.to.block == entry.name && rules != check.conclusions.end() && rules->second.readable && shapes.readable)
@@ -199,7 +202,7 @@ void checkBlock(Check& check, const BlockEntry& entry, bool defuzzifiers) {
   const std::string& kind = entry.sfunction;
   if (entry.builtin != nullptr || (kind == "Crispex") != defuzzifiers) return;
   if (kind == "Gradex" || kind == "GradexHi" || kind == "GradexLo")
-    check.partitions[entry.name] = LintPartitionFile(dataPath(check, text(entry, 0)), true, check.findings);
+    check.partitions[entry.name] = LintPartitionFile(dataPath(check, text(entry, "partition")), true, check.findings);
   else if (kind == "ChainSet" || kind == "ChainVal") checkController(check, entry, kind == "ChainSet");
   else if (kind == "EntailSet" || kind == "EntailVal" || kind == "EntailTune") checkRuleBlock(check, entry);
   else if (kind == "Crispex") checkCrispex(check, entry);

@@ -7,6 +7,7 @@
 
 #include "CommandLine.h"
 #include "ControllerCommands.h"
+#include "DialogValues.h"
 #include "OutputFile.h"
 #include "OutputTargets.h"
 #include "ControllerFormats.h"
@@ -59,20 +60,6 @@ ExitCode writeFiles(const std::string& folder, const std::vector<PlanFile>& file
 
 /* ---- export ---- */
 
-bool stringParameter(const mxArray* parameter, std::string& text) {
-  if (parameter == nullptr || !mxIsChar(parameter)) return false;
-  std::vector<char> buffer(mxGetNumberOfElements(parameter) + 1);
-  mxGetString(parameter, buffer.data(), mwSize(buffer.size()));
-  text = buffer.data();
-  return true;
-}
-
-bool numberParameter(const mxArray* parameter, double& value) {
-  if (parameter == nullptr || !mxIsDouble(parameter) || mxGetNumberOfElements(parameter) == 0) return false;
-  value = mxGetScalar(parameter);
-  return true;
-}
-
 std::vector<std::string> splitNames(const std::string& list) {
   std::vector<std::string> names;
   std::istringstream words(list);
@@ -92,25 +79,27 @@ std::string inFolder(const ModelPlan& model, const std::string& name) {
   return path.is_absolute() ? name : (std::filesystem::path(model.folder) / path).string();
 }
 
+/* ChainSet's defuzzification file and codes, truncated as the block truncates them. */
 bool readMamdaniCodes(const BlockEntry& entry, const ModelPlan& model, ControllerBlock& block) {
-  double codes[6];
-  if (entry.parameters.size() != 8 || !stringParameter(entry.parameters[5], block.defuzzFile)) return false;
-  for (int k : {2, 3, 4, 6, 7})
-    if (!numberParameter(entry.parameters[size_t(k)], codes[k - 2])) return false;
-  block.aggregation = int(codes[0]), block.weighting = int(codes[1]), block.conjunction = int(codes[2]);
-  block.method = int(codes[4]), block.points = codes[5];
+  double aggregation, weighting, conjunction, method;
+  if (entry.parameters.size() != size_t(TabChainSetDialog.parameterCount) ||
+      !ReadDialogText(entry, "defuzzification", block.defuzzFile) || !ReadDialogNumber(entry, "aggregation", aggregation) ||
+      !ReadDialogNumber(entry, "weighting", weighting) || !ReadDialogNumber(entry, "conjunction", conjunction) ||
+      !ReadDialogNumber(entry, "method", method) || !ReadDialogNumber(entry, "points", block.points))
+    return false;
+  block.aggregation = TruncateCode(aggregation), block.weighting = TruncateCode(weighting);
+  block.conjunction = TruncateCode(conjunction), block.method = DefuzzMethodCode(method);
   block.defuzzFile = inFolder(model, block.defuzzFile);
   return true;
 }
 
 /* The block's files and codes from its dialog parameters; false with a message. */
 bool readControllerEntry(const ModelPlan& model, const BlockEntry& entry, ControllerBlock& block, std::string& error) {
-  block.kind = entry.sfunction == "ChainVal" ? SugenoController : MamdaniController;
   block.name = entry.name;
   std::string list;
-  bool read = entry.parameters.size() >= 2 && stringParameter(entry.parameters[0], list) &&
-              stringParameter(entry.parameters[1], block.ruleFile) &&
-              (block.kind == SugenoController ? entry.parameters.size() == 2 : readMamdaniCodes(entry, model, block));
+  bool read = ReadDialogText(entry, "partitions", list) && ReadDialogText(entry, "rules", block.ruleFile) &&
+              (block.kind == SugenoController ? entry.parameters.size() == size_t(TabChainValDialog.parameterCount)
+                                              : readMamdaniCodes(entry, model, block));
   if (!read || splitNames(list).empty()) {
     error = entry.place + ": its parameters are not those of a " + entry.sfunction + " block";
     return false;
@@ -130,7 +119,7 @@ bool findController(const ModelPlan& model, const std::string& name, ControllerB
     return false;
   }
   const BlockEntry& entry = model.blocks[size_t(index)];
-  if (entry.builtin != nullptr || (entry.sfunction != "ChainSet" && entry.sfunction != "ChainVal")) {
+  if (entry.builtin != nullptr || !FindControllerKind(entry.sfunction.c_str(), &block.kind)) {
     error = entry.place + ": only a ChainSet or ChainVal block is a controller .fis can hold";
     return false;
   }

@@ -9,26 +9,6 @@
 
 namespace {
 
-/* The block's dialog parameters as the controller takes them, the texts kept in `texts`;
- * false for a parameter that is neither a text nor a number. */
-bool readDialog(const BlockEntry& entry, std::vector<std::string>& texts, std::vector<DialogValue>& values) {
-  texts.assign(entry.parameters.size(), "");
-  for (size_t k = 0; k < entry.parameters.size(); ++k) {
-    const mxArray* parameter = entry.parameters[k];
-    if (mxIsChar(parameter)) {
-      std::vector<char> text(mxGetNumberOfElements(parameter) + 1);
-      mxGetString(parameter, text.data(), mwSize(text.size()));
-      texts[k] = text.data();
-    } else if (!mxIsDouble(parameter) || mxGetNumberOfElements(parameter) == 0) {
-      return false;
-    }
-  }
-  for (size_t k = 0; k < entry.parameters.size(); ++k)
-    values.push_back(mxIsChar(entry.parameters[k]) ? DialogValue{texts[k].c_str(), 0.0}
-                                                   : DialogValue{nullptr, mxGetScalar(entry.parameters[k])});
-  return true;
-}
-
 void printMessage(void*, const char* message) { std::fputs(message, stderr); }
 
 /* Each port's name: the block that feeds it, else its number. */
@@ -62,7 +42,7 @@ bool StartControllerBlock(const ModelPlan& model, const std::string& verb, Model
   std::vector<std::string> texts;
   std::vector<DialogValue> values;
   *code = ExitModelError;
-  if (!readDialog(entry, texts, values))
+  if (!ReadDialogValues(entry, texts, values))
     return SayProblem(verb + ": " + entry.place + ": a parameter is neither a text nor a number", ExitModelError), false;
   Reporter reporter{entry.sfunction.c_str(), printMessage, nullptr};
   if (!OpenBlockController(block.controller.kind, values.data(), int(values.size()), model.folder.c_str(), block.table,

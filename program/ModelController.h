@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Controller.h"
+#include "DialogValues.h"
 #include "ModelFile.h"
 #include "Simulation.h"
 

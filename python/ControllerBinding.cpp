@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Binding.h"
+#include "BlockDialogs.h"
 #include "ControllerPlan.h"
 #include "FisImport.h"
 #include "trapeze.h"
@@ -319,6 +320,11 @@ py::tuple conclusionNames(const PyController& controller) {
   return names;
 }
 
+/* The keyword of a controller block's parameter `name`, as the block's dialog table spells it. */
+consteval const char* keyword(const BlockDialog& dialog, std::string_view name) {
+  return dialog.parameters[ParameterIndex(dialog, name)].name;
+}
+
 std::string describe(const PyController& controller) {
   return std::string("<trapeze.Controller ") + (controller.mamdani ? "mamdani" : "sugeno") + " inputs=" +
          std::string(py::repr(inputNames(controller))) + " rules=" + std::to_string(controller.ruleCount) + ">";
@@ -332,14 +338,19 @@ void BindController(py::module_& module) {
                            "A fuzzy controller: N crisp inputs, each fuzzified by a partition file of its own, "
                            "then a Mamdani or a Sugeno rule base, one crisp output. Evaluated with the arithmetic "
                            "of the ChainSet and ChainVal blocks, to the bit.")
-      .def_static("mamdani", &openMamdani, "partitions"_a, "rules"_a, "defuzzification"_a, "method"_a = 5,
-                  "points"_a = 101, "aggregation"_a = -1, "weighting"_a = 1, "conjunction"_a = 1,
+      .def_static("mamdani", &openMamdani, py::arg(keyword(TabChainSetDialog, "partitions")),
+                  py::arg(keyword(TabChainSetDialog, "rules")), py::arg(keyword(TabChainSetDialog, "defuzzification")),
+                  py::arg(keyword(TabChainSetDialog, "method")) = 5, py::arg(keyword(TabChainSetDialog, "points")) = 101,
+                  py::arg(keyword(TabChainSetDialog, "aggregation")) = -1,
+                  py::arg(keyword(TabChainSetDialog, "weighting")) = 1,
+                  py::arg(keyword(TabChainSetDialog, "conjunction")) = 1,
                   "A Mamdani controller (the ChainSet block's) from its files: the partition files, one per "
                   "input; the rule file; the defuzzification file; its method (0 to 5) and number of points; the "
                   "aggregation conorm (-1 to -3), the weighting and conjunction norms (1 to 3). File names as "
                   "the block takes them: at most 20 partition files, each name of at most 79 characters "
                   "without spaces; relative names are taken in the current folder.")
-      .def_static("sugeno", &openSugeno, "partitions"_a, "rules"_a,
+      .def_static("sugeno", &openSugeno, py::arg(keyword(TabChainValDialog, "partitions")),
+                  py::arg(keyword(TabChainValDialog, "rules")),
                   "A Sugeno controller (the ChainVal block's) from its partition files and rule file.")
       .def_static("_from_fis", &openFis, "path"_a, "output"_a = py::none(), "points"_a = 101,
                   "(controller, warnings) of one output of a .fis file, as trapeze import maps it.")

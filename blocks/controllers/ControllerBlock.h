@@ -21,14 +21,17 @@ enum ControllerParameter {
   ChainSetParameterCount
 };
 
-/* The classes of a controller block's dialog parameters, 's' a string and 'n' a number. */
-constexpr const char* ControllerParameterClasses(ControllerKind kind) {
-  return kind == MamdaniController ? "ssnnnsnn" : "ss";
-}
+static_assert(HasParameterSlots(TabChainValDialog, {{"partitions", PartitionFilesParameter}, {"rules", RuleFileParameter}},
+                                ChainValParameterCount));
+static_assert(HasParameterSlots(TabChainSetDialog,
+                                {{"partitions", PartitionFilesParameter}, {"rules", RuleFileParameter},
+                                 {"aggregation", AggregationParameter}, {"weighting", WeightingParameter},
+                                 {"conjunction", ConjunctionParameter}, {"defuzzification", DefuzzificationFileParameter},
+                                 {"method", MethodParameter}, {"points", PointCountParameter}},
+                                ChainSetParameterCount));
 
-constexpr int ControllerParameterCount(ControllerKind kind) {
-  return kind == MamdaniController ? ChainSetParameterCount : ChainValParameterCount;
-}
+/* The dialog of the block's kind of controller. */
+static constexpr const BlockDialog& Dialog = Kind == MamdaniController ? TabChainSetDialog : TabChainValDialog;
 
 /* The settings a start hands the controller: for ChainSet the operator codes, the method
  * and the number of points as the dialog gives them; none for ChainVal. */
@@ -60,7 +63,7 @@ inline bool ReadControllerNames(SimStruct* S, ControllerKind kind, char** names,
 inline Controller* CreateControllerProject(SimStruct* S, ControllerKind kind, const Reporter& reporter) {
   auto* project = AllocateArray<Controller>(1);
   if (project == nullptr) {
-    ReportError(reporter, "Incorrect memory allocation when creating the project");
+    ReportNoMemory(reporter, "Incorrect memory allocation when creating the project");
     return nullptr;
   }
   *project = ClosedController(kind);
@@ -78,14 +81,14 @@ inline Controller* CreateControllerProject(SimStruct* S, ControllerKind kind, co
 #define MDL_CHECK_PARAMETERS
 static void mdlCheckParameters(SimStruct* S) {
   Reporter reporter = BlockReporter(S, BlockName);
-  if (!CheckParameterClasses(S, ControllerParameterClasses(Kind), reporter)) return;
+  if (!CheckParameterClasses(S, Dialog, reporter)) return;
   ssSetUserData(S, CreateControllerProject(S, Kind, reporter));
 }
 
 /* The N dynamically sized inputs and the one scalar output, then the sample time and no
  * work vectors; an own root then releases its Project. */
 static void mdlInitializeSizes(SimStruct* S) {
-  if (!CheckDialog(S, ControllerParameterCount(Kind), mdlCheckParameters)) return;
+  if (!CheckDialog(S, Dialog.parameterCount, mdlCheckParameters)) return;
   Controller* project = ProjectOf<Controller>(S);
   if (project == nullptr) return;
   if (DeclareDynamicInputs(S, project->inputCount, -1) && DeclareOutputPort(S, 1))

@@ -1,9 +1,6 @@
 /* Trapeze block frame. */
 #include "BlockFrame.h"
 
-#include <cmath>
-#include <limits>
-
 static void setErrorStatus(void* block, const char* message) {
   ssSetErrorStatus(static_cast<SimStruct*>(block), message);
 }
@@ -23,10 +20,10 @@ bool CheckDialog(SimStruct* S, int count, void (*checkParameters)(SimStruct* S))
   return !HasFailed(S);
 }
 
-bool CheckParameterClasses(SimStruct* S, const char* classes, const Reporter& reporter) {
-  for (int i = 0; classes[i] != '\0'; ++i) {
+bool CheckLeadingClasses(SimStruct* S, const BlockDialog& dialog, int count, const Reporter& reporter) {
+  for (int i = 0; i < count; ++i) {
     const mxArray* parameter = ssGetSFcnParam(S, i);
-    bool isString = classes[i] == 's';
+    bool isString = dialog.parameters[i].kind == ParameterClass::Text;
     if (isString ? mxIsChar(parameter) : mxIsNumeric(parameter)) continue;
     ReportError(reporter, isString ? "Parameter must be a string" : "Parameter must be a number");
     return false;
@@ -34,16 +31,13 @@ bool CheckParameterClasses(SimStruct* S, const char* classes, const Reporter& re
   return true;
 }
 
+bool CheckParameterClasses(SimStruct* S, const BlockDialog& dialog, const Reporter& reporter) {
+  return CheckLeadingClasses(S, dialog, dialog.parameterCount, reporter);
+}
+
 double ReadNumberParameter(SimStruct* S, int index) { return mxGetScalar(ssGetSFcnParam(S, index)); }
 
-int ReadIntegerParameter(SimStruct* S, int index) {
-  double value = std::trunc(ReadNumberParameter(S, index));
-  /* a cast of NaN or of a value beyond int is undefined; saturate instead */
-  if (std::isnan(value)) return 0;
-  if (value >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-  if (value <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-  return int(value);
-}
+int ReadIntegerParameter(SimStruct* S, int index) { return TruncateCode(ReadNumberParameter(S, index)); }
 
 TabReference* ReferenceTableOf(SimStruct* S) {
   return static_cast<TabReference*>(ssGetUserData(ssGetRootSS(S)));

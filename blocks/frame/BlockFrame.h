@@ -6,6 +6,7 @@
 
 #include "Allocation.h"
 #include "ArrayText.h"
+#include "BlockDialogs.h"
 #include "Partition.h"
 #include "Reporter.h"
 #include "SymbolicSignal.h"
@@ -34,14 +35,17 @@ bool IsOwnRoot(SimStruct* S);
  * platform's to report, a failed check has set the error status). */
 bool CheckDialog(SimStruct* S, int count, void (*checkParameters)(SimStruct* S));
 
-/* Tests the class of each dialog parameter in order, 's' for a string and 'n' for a number;
- * false after reporting the first one that fails. */
-bool CheckParameterClasses(SimStruct* S, const char* classes, const Reporter& reporter);
+/* Tests the class the dialog gives each of the first `count` parameters, in order; false
+ * after reporting the first one that fails. */
+bool CheckLeadingClasses(SimStruct* S, const BlockDialog& dialog, int count, const Reporter& reporter);
+
+/* The same for every parameter of the dialog. */
+bool CheckParameterClasses(SimStruct* S, const BlockDialog& dialog, const Reporter& reporter);
 
 /* The value of the numeric parameter `index`, as the platform reads a scalar. */
 double ReadNumberParameter(SimStruct* S, int index);
 
-/* The numeric parameter `index` truncated toward zero; 0 for NaN, saturated beyond int. */
+/* The numeric parameter `index` as a code or a count (TruncateCode). */
 int ReadIntegerParameter(SimStruct* S, int index);
 
 /* Creates a single-file Project (a zeroed record with `file` and `referenceIndex`), its
@@ -50,7 +54,7 @@ template <class Project>
 Project* CreateProject(const mxArray* fileParameter, const Reporter& reporter) {
   auto* project = AllocateArray<Project>(1);
   if (project == nullptr) {
-    ReportError(reporter, "Incorrect memory allocation when creating the project");
+    ReportNoMemory(reporter, "Incorrect memory allocation when creating the project");
     return nullptr;
   }
   project->referenceIndex = -1;
@@ -62,12 +66,12 @@ Project* CreateProject(const mxArray* fileParameter, const Reporter& reporter) {
   return project;
 }
 
-/* The parameter check of a single-file block: tests the parameters' `classes`, then keeps on
+/* The parameter check of a single-file block: tests the dialog's classes, then keeps on
  * the block's user data the Project of the file parameter 1 names; none when a class is
  * wrong or the Project cannot be had (reported), or for an empty file name. */
 template <class Project>
-Project* CheckProjectParameters(SimStruct* S, const char* classes, const Reporter& reporter) {
-  if (!CheckParameterClasses(S, classes, reporter)) return nullptr;
+Project* CheckProjectParameters(SimStruct* S, const BlockDialog& dialog, const Reporter& reporter) {
+  if (!CheckParameterClasses(S, dialog, reporter)) return nullptr;
   Project* project = CreateProject<Project>(ssGetSFcnParam(S, DataFileParameter), reporter);
   ssSetUserData(S, project);
   return project;

@@ -1,6 +1,7 @@
 /* Trapeze fuzzification blocks: the callbacks that Gradex, GradexHi and GradexLo share. The
- * block source defines, before including this file, `BlockName`, `InputWidth` (the elements
- * of input port 0) and `gradeInput` (one step's grades of those elements in every term). */
+ * block source defines, before including this file, `BlockName`, `Dialog` (its dialog's
+ * table), `InputWidth` (the elements of input port 0) and `gradeInput` (one step's grades of
+ * those elements in every term). */
 #pragma once
 
 #include <cstring>
@@ -13,13 +14,14 @@
  * names the partition file. */
 using Project = Partition;
 enum FuzzificationParameter { PartitionFileParameter = DataFileParameter, FuzzificationParameterCount };
+static_assert(HasParameterSlots(Dialog, {{"partition", PartitionFileParameter}}, FuzzificationParameterCount));
 
 /* The grade buffer is allocated once the terms are read and registered. */
 static bool hasStarted(SimStruct*, const Project& project) { return project.grades != nullptr; }
 
 #define MDL_CHECK_PARAMETERS
 static void mdlCheckParameters(SimStruct* S) {
-  CheckProjectParameters<Project>(S, "s", BlockReporter(S, BlockName));
+  CheckProjectParameters<Project>(S, Dialog, BlockReporter(S, BlockName));
 }
 
 static void mdlInitializeSizes(SimStruct* S) {

@@ -47,13 +47,13 @@ static int splitNames(char* names, char* starts[]) {
 static bool readPartition(LawsmithState& state, const char* name, const Reporter& reporter) {
   auto* partition = AllocateArray<Partition>(1);
   if (partition == nullptr) {
-    ReportError(reporter, "Incorrect memory allocation when creating the project");
+    ReportNoMemory(reporter, "Incorrect memory allocation when creating the project");
     return false;
   }
   state.partitions[state.partitionCount++] = partition;
   *partition = OpenedPartition(OpenDataFile(name));
   if (partition->file == nullptr) {
-    ReportError(reporter, "The file cannot be opened");
+    ReportCannotOpen(reporter);
     return false;
   }
   return ReadCommandPartition(*partition, reporter);

@@ -68,7 +68,7 @@ static bool prepareDrawing(const mxArray* fileArgument, CommandText& command,
                            const Reporter& reporter) {
   auto* state = AllocateArray<Partition>(1);
   if (state == nullptr) {
-    ReportError(reporter, "Incorrect memory allocation when creating the project");
+    ReportNoMemory(reporter, "Incorrect memory allocation when creating the project");
     return false;
   }
   *state = OpenedPartition(OpenNamedFile(fileArgument, reporter));

@@ -103,7 +103,7 @@ static bool drawSymbol(const Project& project, const mxArray* symbolArgument, Co
 static bool prepareDrawing(const mxArray* prhs[], CommandText& command, const Reporter& reporter) {
   auto* project = AllocateArray<Project>(1);
   if (project == nullptr) {
-    ReportError(reporter, "Incorrect memory allocation when creating the project");
+    ReportNoMemory(reporter, "Incorrect memory allocation when creating the project");
     return false;
   }
   project->plane.console = mexPrintf; /* where a degenerate first triangle is dumped */

@@ -13,6 +13,7 @@
 
 #include "Batch.h"
 #include "Controller.h"
+#include "DialogValues.h"
 #include "TestSupport.h"
 
 namespace {

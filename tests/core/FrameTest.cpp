@@ -33,11 +33,11 @@ struct FrameBlock {
 
 TEST(BlockFrame, ReportsOnlyTheFirstParameterOfAWrongClass) {
   FrameBlock block({mxCreateDoubleScalar(1), mxCreateString("x")});
-  EXPECT_FALSE(CheckParameterClasses(&block.S, "sn", BlockReporter(&block.S, "EntailSet")));
+  EXPECT_FALSE(CheckLeadingClasses(&block.S, TabEntailSetDialog, 2, BlockReporter(&block.S, "EntailSet")));
   EXPECT_EQ(block.status(), "[EntailSet] : Parameter must be a string\n");
 
   FrameBlock numbers({mxCreateString("f"), mxCreateString("2")});
-  EXPECT_FALSE(CheckParameterClasses(&numbers.S, "sn", BlockReporter(&numbers.S, "EntailSet")));
+  EXPECT_FALSE(CheckLeadingClasses(&numbers.S, TabEntailSetDialog, 2, BlockReporter(&numbers.S, "EntailSet")));
   EXPECT_EQ(numbers.status(), "[EntailSet] : Parameter must be a number\n");
 }
 

@@ -18,13 +18,17 @@ enum CrispexParameter {
   PointCountParameter, /* the number of points the attributes are sampled at */
   CrispexParameterCount
 };
+static_assert(HasParameterSlots(TabCrispexDialog,
+                                {{"defuzzification", DefuzzificationFileParameter}, {"method", MethodParameter},
+                                 {"points", PointCountParameter}},
+                                CrispexParameterCount));
 
 /* The attributes are computed last, once the terms agree with the input's symbols. */
 static bool hasStarted(SimStruct*, const Project& project) { return project.attributes != nullptr; }
 
 #define MDL_CHECK_PARAMETERS
 static void mdlCheckParameters(SimStruct* S) {
-  CheckProjectParameters<Project>(S, "snn", BlockReporter(S, BlockName));
+  CheckProjectParameters<Project>(S, TabCrispexDialog, BlockReporter(S, BlockName));
 }
 
 static void mdlInitializeSizes(SimStruct* S) {

@@ -3,9 +3,11 @@
 #define S_FUNCTION_NAME Gradex
 #define S_FUNCTION_LEVEL 2
 
+#include "BlockDialogs.h"
 #include "Partition.h"
 
 static const char* const BlockName = "Gradex";
+static constexpr const BlockDialog& Dialog = TabGradexDialog;
 static constexpr int InputWidth = 1; /* the crisp value x */
 
 /* The grade of x in each term. */

@@ -22,13 +22,14 @@ struct Project {
 
 /* The one dialog parameter names the triangulated partition file. */
 enum GradexDuoParameter { PlaneFileParameter = DataFileParameter, GradexDuoParameterCount };
+static_assert(HasParameterSlots(TabGradexDuoDialog, {{"plane", PlaneFileParameter}}, GradexDuoParameterCount));
 
 /* The grade buffer is allocated once the symbols are registered. */
 static bool hasStarted(SimStruct*, const Project& project) { return project.grades != nullptr; }
 
 #define MDL_CHECK_PARAMETERS
 static void mdlCheckParameters(SimStruct* S) {
-  Project* project = CheckProjectParameters<Project>(S, "s", BlockReporter(S, BlockName));
+  Project* project = CheckProjectParameters<Project>(S, TabGradexDuoDialog, BlockReporter(S, BlockName));
   if (project != nullptr) project->plane.console = mexPrintf;
 }
 

@@ -4,9 +4,11 @@
 #define S_FUNCTION_NAME GradexHi
 #define S_FUNCTION_LEVEL 2
 
+#include "BlockDialogs.h"
 #include "FuzzyNumberGrades.h"
 
 static const char* const BlockName = "GradexHi";
+static constexpr const BlockDialog& Dialog = TabGradexHiDialog;
 static constexpr int InputWidth = 4; /* p, q, r, s */
 
 /* The overlap grade of the number in each term. */

@@ -4,9 +4,11 @@
 #define S_FUNCTION_NAME GradexLo
 #define S_FUNCTION_LEVEL 2
 
+#include "BlockDialogs.h"
 #include "FuzzyNumberGrades.h"
 
 static const char* const BlockName = "GradexLo";
+static constexpr const BlockDialog& Dialog = TabGradexLoDialog;
 static constexpr int InputWidth = 4; /* p, q, r, s */
 
 /* The inclusion grade of the number in each term. */

@@ -16,18 +16,22 @@ using Project = MamdaniRuleBase;
 
 enum EntailSetParameter {
   RuleFileParameter = DataFileParameter,
-  NormParameter,        /* the operator code of the premises' conjunction */
-  ImplicationParameter, /* the operator code of a rule's implication */
-  AggregationParameter, /* the operator code of the rules' aggregation */
+  AggregationParameter, /* conorm over the rules of one conclusion */
+  WeightingParameter,   /* norm of a rule's activation and its weight */
+  ConjunctionParameter, /* norm over a rule's premises */
   EntailSetParameterCount
 };
+static_assert(HasParameterSlots(TabEntailSetDialog,
+                                {{"rules", RuleFileParameter}, {"aggregation", AggregationParameter},
+                                 {"weighting", WeightingParameter}, {"conjunction", ConjunctionParameter}},
+                                EntailSetParameterCount));
 
 /* Registered only once every rule is read and the symbols agree with the header. */
 static bool hasStarted(SimStruct*, const Project& project) { return project.referenceIndex != -1; }
 
 #define MDL_CHECK_PARAMETERS
 static void mdlCheckParameters(SimStruct* S) {
-  CheckProjectParameters<Project>(S, "snnn", BlockReporter(S, BlockName));
+  CheckProjectParameters<Project>(S, TabEntailSetDialog, BlockReporter(S, BlockName));
 }
 
 static void mdlInitializeSizes(SimStruct* S) {
@@ -46,9 +50,9 @@ static void mdlStart(SimStruct* S) {
   Project* project = ProjectOf<Project>(S);
   if (project == nullptr) return;
   Reporter reporter = BlockReporter(S, BlockName);
-  if (!SelectRuleOperators(*project, ReadIntegerParameter(S, NormParameter),
-                           ReadIntegerParameter(S, ImplicationParameter),
-                           ReadIntegerParameter(S, AggregationParameter), reporter) ||
+  if (!SelectRuleOperators(*project, ReadIntegerParameter(S, AggregationParameter),
+                           ReadIntegerParameter(S, WeightingParameter),
+                           ReadIntegerParameter(S, ConjunctionParameter), reporter) ||
       !CheckPremiseInputs(S, project->premiseCount, reporter))
     return;
   TabReference* table = ReferenceTableOf(S);

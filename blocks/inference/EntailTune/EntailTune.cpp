@@ -24,6 +24,11 @@ enum EntailTuneParameter {
   ActivationsPortParameter,  /* nonzero for an output port of the activations */
   EntailTuneParameterCount
 };
+static_assert(HasParameterSlots(TabEntailTuneDialog,
+                                {{"rules", RuleFileParameter}, {"adaptation", AdaptationParameter},
+                                 {"conclusions-port", ConclusionsPortParameter},
+                                 {"activations-port", ActivationsPortParameter}},
+                                EntailTuneParameterCount));
 
 /* The adaptation's code is stored last, once the rules and the adaptation are read. */
 static bool hasStarted(SimStruct* S, const Project&) { return ssGetIWork(S)[0] >= 0; }
@@ -41,7 +46,7 @@ static bool hasActivationsPort(SimStruct* S) { return ReadIntegerParameter(S, Ac
 
 #define MDL_CHECK_PARAMETERS
 static void mdlCheckParameters(SimStruct* S) {
-  CheckProjectParameters<Project>(S, "ssnn", BlockReporter(S, BlockName));
+  CheckProjectParameters<Project>(S, TabEntailTuneDialog, BlockReporter(S, BlockName));
 }
 
 /* The crisp result, then a port of R for each flag that is set; false when refused. */

@@ -15,13 +15,14 @@ using Project = SugenoRuleBase;
 
 /* The one dialog parameter names the rule file. */
 enum EntailValParameter { RuleFileParameter = DataFileParameter, EntailValParameterCount };
+static_assert(HasParameterSlots(TabEntailValDialog, {{"rules", RuleFileParameter}}, EntailValParameterCount));
 
 /* The rule rows are read last, once the premises agree with the inputs' symbols. */
 static bool hasStarted(SimStruct*, const Project& project) { return project.rules.rows != nullptr; }
 
 #define MDL_CHECK_PARAMETERS
 static void mdlCheckParameters(SimStruct* S) {
-  CheckProjectParameters<Project>(S, "s", BlockReporter(S, BlockName));
+  CheckProjectParameters<Project>(S, TabEntailValDialog, BlockReporter(S, BlockName));
 }
 
 static void mdlInitializeSizes(SimStruct* S) {

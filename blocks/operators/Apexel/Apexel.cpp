@@ -16,6 +16,10 @@ enum ApexelParameter {
   RightSpreadParameter,
   ApexelParameterCount
 };
+static_assert(HasParameterSlots(TabApexelDialog,
+                                {{"mode", ModeParameter}, {"left-spread", LeftSpreadParameter},
+                                 {"right-spread", RightSpreadParameter}},
+                                ApexelParameterCount));
 
 /* The mode is 1 (fixed spreads) or a window length of at least 5; NaN is neither. */
 static bool isValidMode(double mode) { return mode == 1.0 || mode >= WindowThreshold; }
@@ -23,7 +27,8 @@ static bool isValidMode(double mode) { return mode == 1.0 || mode >= WindowThres
 #define MDL_CHECK_PARAMETERS
 static void mdlCheckParameters(SimStruct* S) {
   Reporter reporter = BlockReporter(S, BlockName);
-  if (!CheckParameterClasses(S, "n", reporter)) return;
+  /* the mode first: the spreads are tested only once the mode is known to be valid */
+  if (!CheckLeadingClasses(S, TabApexelDialog, ModeParameter + 1, reporter)) return;
   double mode = ReadNumberParameter(S, ModeParameter);
   if (!isValidMode(mode)) {
     ReportError(reporter, "The first parameter must be equla to 1 or greater or equal than 5");

@@ -16,6 +16,8 @@ enum BlendexParameter {
   OperatorTextParameter, /* the operator, as ComputeFunction takes it */
   BlendexParameterCount
 };
+static_assert(HasParameterSlots(TabBlendexDialog, {{"inputs", InputCountParameter}, {"operator", OperatorTextParameter}},
+                                BlendexParameterCount));
 
 /* Number of inputs: the count parameter truncated toward zero, at least 2. */
 static int inputCount(SimStruct* S) {
@@ -25,7 +27,7 @@ static int inputCount(SimStruct* S) {
 
 #define MDL_CHECK_PARAMETERS
 static void mdlCheckParameters(SimStruct* S) {
-  CheckParameterClasses(S, "ns", BlockReporter(S, BlockName));
+  CheckParameterClasses(S, TabBlendexDialog, BlockReporter(S, BlockName));
 }
 
 static void mdlInitializeSizes(SimStruct* S) {

@@ -14,10 +14,12 @@ enum BlendorParameter {
   OperatorCodeParameter, /* the norm or conorm, read again at every step */
   BlendorParameterCount
 };
+static_assert(HasParameterSlots(TabBlendorDialog, {{"inputs", InputCountParameter}, {"operator", OperatorCodeParameter}},
+                                BlendorParameterCount));
 
 #define MDL_CHECK_PARAMETERS
 static void mdlCheckParameters(SimStruct* S) {
-  CheckParameterClasses(S, "nn", BlockReporter(S, BlockName));
+  CheckParameterClasses(S, TabBlendorDialog, BlockReporter(S, BlockName));
 }
 
 /* N width-1 inputs (a count below 2 gives 2), one output of width 1. */

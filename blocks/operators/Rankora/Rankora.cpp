@@ -14,10 +14,11 @@ enum RankoraParameter {
   MethodParameter, /* the comparison method's code, read once at start */
   RankoraParameterCount
 };
+static_assert(HasParameterSlots(TabRankoraDialog, {{"method", MethodParameter}}, RankoraParameterCount));
 
 #define MDL_CHECK_PARAMETERS
 static void mdlCheckParameters(SimStruct* S) {
-  CheckParameterClasses(S, "n", BlockReporter(S, BlockName));
+  CheckParameterClasses(S, TabRankoraDialog, BlockReporter(S, BlockName));
 }
 
 static void mdlInitializeSizes(SimStruct* S) {

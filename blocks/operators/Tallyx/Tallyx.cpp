@@ -13,6 +13,7 @@ enum TallyxParameter {
   SignListParameter, /* one '+' or '-' per input */
   TallyxParameterCount
 };
+static_assert(HasParameterSlots(TabTallyxDialog, {{"signs", SignListParameter}}, TallyxParameterCount));
 
 /* Reads the sign list into `text` (SignListCapacity characters and a zero, zero-filled);
  * its length, or -1 after reporting a list too long for the buffer. */
@@ -40,7 +41,7 @@ static int scanSignList(SimStruct* S, int* signs, int capacity) {
 
 #define MDL_CHECK_PARAMETERS
 static void mdlCheckParameters(SimStruct* S) {
-  CheckParameterClasses(S, "s", BlockReporter(S, BlockName));
+  CheckParameterClasses(S, TabTallyxDialog, BlockReporter(S, BlockName));
 }
 
 static void mdlInitializeSizes(SimStruct* S) {

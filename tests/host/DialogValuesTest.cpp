@@ -1,4 +1,4 @@
-// The core's controller opened from a controller block's dialog values, as the host opens
+// A controller block's controller opened from its dialog values, as the host opens
 // it: the block's checks and messages, the registrations in the table handed to it, the
 // block's bits, and nothing kept after a failure.
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Controller.h"
+#include "DialogValues.h"
 #include "TestSupport.h"
 
 namespace {

@@ -193,7 +193,7 @@ bool FitController(const FitData& data, const FitOptions& options, FitResult& re
     BoundGaps(layout, low, high);
     lower.insert(lower.end(), low.begin(), low.end()), upper.insert(upper.end(), high.begin(), high.end());
   }
-  TuningProblem problem{gaps, lower, upper, options.trials, options.seed, options.progress, options.progressContext};
+  TuningProblem problem{gaps, lower, upper, options.trials, options.seed, options.progress, options.progressContext, {}, nullptr};
   Trial tuned = trial;
   auto cost = [&](const double* at) { return runTrial(fitting, at, tuned) ? tuned.rmse : HUGE_VAL; };
   TuningOutcome outcome = MinimiseCost(problem, cost);

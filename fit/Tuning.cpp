@@ -24,6 +24,7 @@ double costOf(const std::vector<double>& point, std::vector<double>& /* no gradi
   if (outcome.best.empty() || cost < outcome.bestCost) outcome.best = point, outcome.bestCost = cost;
   if (search.problem.progress != nullptr)
     search.problem.progress(search.problem.progressContext, outcome.trials, outcome.bestCost);
+  if (search.problem.stopRequested != nullptr && search.problem.stopRequested()) throw nlopt::forced_stop();
   return cost;
 }
 }
@@ -41,10 +42,14 @@ TuningOutcome MinimiseCost(const TuningProblem& problem, const std::function<dou
     optimiser.set_min_objective(costOf, &search);
     optimiser.set_maxeval(problem.trials > 0 ? problem.trials : DefaultTrials(int(dimension)));
     optimiser.set_xtol_rel(1e-6);
-    optimiser.set_initial_step(0.5);
+    if (problem.initialStep.empty()) optimiser.set_initial_step(0.5);
+    else optimiser.set_initial_step(problem.initialStep);
     std::vector<double> point = problem.start;
     double reached = 0;
     optimiser.optimize(point, reached);
+  } catch (const nlopt::forced_stop&) {
+    search.outcome.note = "stopped when asked";
+    search.outcome.stopped = true;
   } catch (const nlopt::roundoff_limited&) {
     search.outcome.note = "the optimiser stopped at the limit of rounding";
   } catch (const std::exception& failure) {

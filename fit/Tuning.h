@@ -16,6 +16,8 @@ struct TuningProblem {
   uint64_t seed = 1;                       /* the optimiser's random numbers */
   TuningProgress progress = nullptr;
   void* progressContext = nullptr;
+  std::vector<double> initialStep;         /* the first trials' reach, one a parameter; empty: 0.5 each */
+  bool (*stopRequested)() = nullptr;       /* asked after each trial: true ends the search there */
 };
 
 struct TuningOutcome {
@@ -23,6 +25,7 @@ struct TuningOutcome {
   double bestCost = 0;
   int trials = 0;
   std::string note;         /* why the search ended early, when it did */
+  bool stopped = false;     /* stopRequested ended it */
 };
 
 /* The trials a search of `parameters` parameters takes unless told. */

@@ -1,48 +1,18 @@
 /* trapeze tune: the search. */
 #include "TuneSearch.h"
 
-#include <nlopt.h>
-
 #include <algorithm>
 #include <cmath>
 #include <random>
 
 #include "ModelFile.h"
 #include "Signals.h"
+#include "Tuning.h"
 #include "Simulation.h"
 
 namespace {
 
-struct SearchState {
-  const TuneProblem* problem;
-  const SearchProgress* progress;
-  SearchResult* result;
-  double worst = 0; /* the largest cost seen, for the penalty */
-  nlopt_opt optimiser;
-};
-
-double penaltyAbove(double worst, bool any) { return any ? worst + std::max(1.0, std::fabs(worst)) : 1.0; }
-
-double objective(unsigned count, const double* x, double*, void* data) {
-  SearchState& state = *static_cast<SearchState*>(data);
-  SearchResult& result = *state.result;
-  std::vector<double> values(x, x + count);
-  TrialResult trial = RunTrial(*state.problem, values);
-  ++result.runs;
-  double cost = trial.ran ? trial.cost : penaltyAbove(state.worst, result.found || state.worst != 0);
-  state.worst = std::max(state.worst, cost);
-  if (trial.ran && (!result.found || cost < result.bestCost)) {
-    result.best = values;
-    result.bestCost = cost;
-    result.found = true;
-  }
-  if (*state.progress) (*state.progress)(result.runs, result.bestCost, result.found);
-  if (CaughtStopSignal() != 0) {
-    result.stopped = true;
-    nlopt_force_stop(state.optimiser);
-  }
-  return cost;
-}
+bool stopCaught() { return CaughtStopSignal() != 0; }
 
 } // namespace
 
@@ -86,27 +56,30 @@ std::vector<double> SearchStart(const TuneProblem& problem, int index, unsigned 
 SearchResult SearchFrom(const TuneProblem& problem, const std::vector<double>& start, long runs, unsigned long seed,
                         const SearchProgress& progress) {
   SearchResult result;
-  const unsigned count = unsigned(problem.fields.size());
-  std::vector<double> low, high, step, x = start;
+  TuningProblem search;
+  search.start = start;
   for (const VariedField& field : problem.fields) {
-    low.push_back(field.low);
-    high.push_back(field.high);
-    step.push_back((field.high - field.low) / 4); /* the first trials reach across the range */
+    search.lower.push_back(field.low);
+    search.upper.push_back(field.high);
+    search.initialStep.push_back((field.high - field.low) / 4); /* the first trials reach across the range */
   }
-  nlopt_srand(seed);
-  nlopt_opt optimiser = nlopt_create(NLOPT_LN_BOBYQA, count);
-  if (optimiser == nullptr) return result.error = "the optimiser cannot be made", result;
-  SearchState state{&problem, &progress, &result, 0, optimiser};
-  nlopt_set_lower_bounds(optimiser, low.data());
-  nlopt_set_upper_bounds(optimiser, high.data());
-  nlopt_set_initial_step(optimiser, step.data());
-  nlopt_set_min_objective(optimiser, objective, &state);
-  nlopt_set_maxeval(optimiser, int(std::min<long>(runs, 1L << 30)));
-  nlopt_set_xtol_rel(optimiser, 1e-9);
-  double cost = 0;
-  nlopt_result outcome = nlopt_optimize(optimiser, x.data(), &cost);
-  nlopt_destroy(optimiser);
-  if (outcome < 0 && outcome != NLOPT_FORCED_STOP && outcome != NLOPT_ROUNDOFF_LIMITED && result.runs == 0)
-    result.error = std::string("the optimiser refused to start: ") + nlopt_result_to_string(outcome);
+  search.trials = int(std::min<long>(runs, 1L << 30));
+  search.seed = seed;
+  search.stopRequested = stopCaught;
+  auto cost = [&](const double* point) {
+    std::vector<double> values(point, point + problem.fields.size());
+    TrialResult trial = RunTrial(problem, values);
+    ++result.runs;
+    if (trial.ran && (!result.found || trial.cost < result.bestCost)) {
+      result.best = values;
+      result.bestCost = trial.cost;
+      result.found = true;
+    }
+    if (progress) progress(result.runs, result.bestCost, result.found);
+    return trial.ran ? trial.cost : std::nan("");
+  };
+  TuningOutcome outcome = MinimiseCost(search, cost);
+  result.stopped = outcome.stopped;
+  if (result.runs == 0) result.error = outcome.note.empty() ? "the optimiser ran nothing" : outcome.note;
   return result;
 }

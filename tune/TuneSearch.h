@@ -1,9 +1,9 @@
 /* trapeze tune: the search. A trial runs the model with the varied fields set (as overrides,
  * the model file itself untouched) and measures its cost; a derivative-free optimiser with
- * bounds (NLopt's BOBYQA) chooses the trials, one at a time, within a budget of runs. A run
- * that fails (a block error, no rule active, a cost that is not finite) costs a finite
- * penalty above every cost seen so far, so that the optimiser's model of the cost stays
- * finite, and the search goes on. */
+ * bounds (the fitting library's search, NLopt's BOBYQA) chooses the trials, one at a time,
+ * within a budget of runs. A run that fails (a block error, no rule active, a cost that is
+ * not finite) costs a finite penalty above every cost seen so far, so that the optimiser's
+ * model of the cost stays finite, and the search goes on. */
 #pragma once
 #include <functional>
 #include <nlohmann/json.hpp>

@@ -4,12 +4,10 @@
  * time with EvaluateController on its own copy of the controller's buffers. */
 #include "Batch.h"
 
+#include <pthread.h>
+#include <unistd.h>
+
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <new>
-#include <system_error>
-#include <thread>
 
 #include "Allocation.h"
 #include "BatchPlan.h"
@@ -48,9 +46,9 @@ struct BatchEvaluator {
   LaneEvaluation lanes; /* none: row by row */
   int threadCount;      /* the caller's and the pool's */
   BatchWorker* workers; /* threadCount, the caller's first */
-  std::thread threads[MaxBatchThreads];
-  std::mutex lock;
-  std::condition_variable wake, finished;
+  pthread_t threads[MaxBatchThreads]; /* the pool's, from 1 */
+  pthread_mutex_t lock;
+  pthread_cond_t wake, finished;
   long generation;      /* batches handed to the pool so far */
   int running;          /* pool threads still at the current batch */
   bool stopping;
@@ -259,30 +257,44 @@ static void takeBlocks(BatchEvaluator& evaluator, BatchWorker& worker) {
 }
 
 /* A pool thread: each batch handed over, its blocks, until the evaluator stops. */
-static void serveBatches(BatchEvaluator* evaluator, int w) {
+static void serveBatches(BatchEvaluator& evaluator, int w) {
   long served = 0;
   for (;;) {
-    {
-      std::unique_lock<std::mutex> held(evaluator->lock);
-      evaluator->wake.wait(held, [&] { return evaluator->stopping || evaluator->generation != served; });
-      if (evaluator->stopping) return;
-      served = evaluator->generation;
-    }
-    takeBlocks(*evaluator, evaluator->workers[w]);
-    std::lock_guard<std::mutex> held(evaluator->lock);
-    if (--evaluator->running == 0) evaluator->finished.notify_one();
+    pthread_mutex_lock(&evaluator.lock);
+    while (!evaluator.stopping && evaluator.generation == served) pthread_cond_wait(&evaluator.wake, &evaluator.lock);
+    bool stopping = evaluator.stopping;
+    served = evaluator.generation;
+    pthread_mutex_unlock(&evaluator.lock);
+    if (stopping) return;
+    takeBlocks(evaluator, evaluator.workers[w]);
+    pthread_mutex_lock(&evaluator.lock);
+    if (--evaluator.running == 0) pthread_cond_signal(&evaluator.finished);
+    pthread_mutex_unlock(&evaluator.lock);
   }
+}
+
+/* What a pool thread starts with: its evaluator and its worker's number. */
+struct PoolStart {
+  BatchEvaluator* evaluator;
+  int worker;
+};
+
+static void* startServing(void* start) {
+  PoolStart given = *static_cast<PoolStart*>(start);
+  ReleaseMemory(start);
+  serveBatches(*given.evaluator, given.worker);
+  return nullptr;
 }
 
 /* Starts pool threads 1, 2, ... as far as the system allows; the threads started count. */
 static void startThreads(BatchEvaluator& evaluator, int wanted) {
   evaluator.threadCount = 1;
   for (int w = 1; w < wanted; ++w) {
-    if (!prepareWorker(evaluator, w)) return;
-    try {
-      /* a closure, not the function: the thread's state then has no symbol the library exports */
-      evaluator.threads[w] = std::thread([&evaluator, w] { serveBatches(&evaluator, w); });
-    } catch (const std::system_error&) {
+    auto* start = AllocateArray<PoolStart>(1);
+    if (start == nullptr || !prepareWorker(evaluator, w)) return ReleaseMemory(start);
+    *start = PoolStart{&evaluator, w};
+    if (pthread_create(&evaluator.threads[w], nullptr, startServing, start) != 0) {
+      ReleaseMemory(start);
       releaseCopy(evaluator.workers[w].copy);
       releaseRoom(evaluator.workers[w].room);
       return;
@@ -291,11 +303,28 @@ static void startThreads(BatchEvaluator& evaluator, int wanted) {
   }
 }
 
+/* Threads the processor runs at once, 1 when the system does not say. */
+static int countProcessorThreads() {
+  long count = sysconf(_SC_NPROCESSORS_ONLN);
+  return count < 1 ? 1 : count > MaxBatchThreads ? MaxBatchThreads : int(count);
+}
+
+static void releaseEvaluator(BatchEvaluator* evaluator) {
+  pthread_cond_destroy(&evaluator->finished);
+  pthread_cond_destroy(&evaluator->wake);
+  pthread_mutex_destroy(&evaluator->lock);
+  ReleaseMemory(evaluator->workers);
+  ReleaseMemory(evaluator);
+}
+
 BatchEvaluator* OpenBatchEvaluator(Controller& controller, const BatchOptions& options) {
-  int wanted = options.threads > 0 ? options.threads : int(std::thread::hardware_concurrency());
-  wanted = wanted < 1 ? 1 : wanted > MaxBatchThreads ? MaxBatchThreads : wanted;
-  auto* evaluator = new (std::nothrow) BatchEvaluator{};
+  int wanted = options.threads > 0 ? options.threads : countProcessorThreads();
+  wanted = wanted > MaxBatchThreads ? MaxBatchThreads : wanted;
+  auto* evaluator = AllocateArray<BatchEvaluator>(1);
   if (evaluator == nullptr) return nullptr;
+  pthread_mutex_init(&evaluator->lock, nullptr);
+  pthread_cond_init(&evaluator->wake, nullptr);
+  pthread_cond_init(&evaluator->finished, nullptr);
   evaluator->controller = &controller;
   evaluator->workers = AllocateArray<BatchWorker>(size_t(wanted));
   BatchInstructions allowed = options.instructions < DetectBatchInstructions() ? options.instructions
@@ -305,8 +334,7 @@ BatchEvaluator* OpenBatchEvaluator(Controller& controller, const BatchOptions& o
     for (const auto& entry : TabBatchInstructions)
       if (entry.instructions <= allowed) evaluator->instructions = entry.instructions, evaluator->lanes = entry.lanes;
   if (evaluator->workers == nullptr || !prepareWorker(*evaluator, 0)) {
-    ReleaseMemory(evaluator->workers);
-    delete evaluator;
+    releaseEvaluator(evaluator);
     return nullptr;
   }
   startThreads(*evaluator, wanted);
@@ -332,16 +360,18 @@ BatchOutcome EvaluateBatch(BatchEvaluator& evaluator, const double* inputs, size
   /* a batch of one block is the caller's alone */
   int helpers = rowCount > evaluator.blockRows ? evaluator.threadCount - 1 : 0;
   if (helpers > 0) {
-    std::lock_guard<std::mutex> held(evaluator.lock);
+    pthread_mutex_lock(&evaluator.lock);
     evaluator.running = helpers;
     ++evaluator.generation;
-    evaluator.wake.notify_all();
+    pthread_cond_broadcast(&evaluator.wake);
+    pthread_mutex_unlock(&evaluator.lock);
   }
   takeBlocks(evaluator, evaluator.workers[0]);
   BatchOutcome outcome = evaluator.workers[0].outcome;
   if (helpers == 0) return outcome;
-  std::unique_lock<std::mutex> held(evaluator.lock);
-  evaluator.finished.wait(held, [&] { return evaluator.running == 0; });
+  pthread_mutex_lock(&evaluator.lock);
+  while (evaluator.running > 0) pthread_cond_wait(&evaluator.finished, &evaluator.lock);
+  pthread_mutex_unlock(&evaluator.lock);
   for (int w = 1; w < evaluator.threadCount; ++w) {
     const BatchOutcome& part = evaluator.workers[w].outcome;
     outcome.failedRows += part.failedRows;
@@ -352,16 +382,14 @@ BatchOutcome EvaluateBatch(BatchEvaluator& evaluator, const double* inputs, size
 
 void CloseBatchEvaluator(BatchEvaluator* evaluator) {
   if (evaluator == nullptr) return;
-  {
-    std::lock_guard<std::mutex> held(evaluator->lock);
-    evaluator->stopping = true;
-    evaluator->wake.notify_all();
-  }
+  pthread_mutex_lock(&evaluator->lock);
+  evaluator->stopping = true;
+  pthread_cond_broadcast(&evaluator->wake);
+  pthread_mutex_unlock(&evaluator->lock);
   for (int w = 0; w < evaluator->threadCount; ++w) {
-    if (evaluator->threads[w].joinable()) evaluator->threads[w].join();
+    if (w > 0) pthread_join(evaluator->threads[w], nullptr);
     if (w > 0) releaseCopy(evaluator->workers[w].copy);
     releaseRoom(evaluator->workers[w].room);
   }
-  ReleaseMemory(evaluator->workers);
-  delete evaluator;
+  releaseEvaluator(evaluator);
 }

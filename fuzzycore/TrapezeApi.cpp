@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Allocation.h"
+#include "Batch.h"
 #include "BlockDialogs.h"
 #include "Controller.h"
 #include "trapeze.h"
@@ -15,6 +16,8 @@ struct trapeze_controller {
   bool evaluating;                /* a report now means there is no output */
   ReportKind reportKind;          /* the kind of the message being kept */
   int errorCode;                  /* status of the last open or evaluation */
+  int threads;                    /* a batch's threads, 0 for one per processor */
+  BatchEvaluator* batch;          /* from the first batch on; none when memory was short */
   char message[MessageCapacity];  /* its message, without the final line feed */
 };
 
@@ -99,6 +102,42 @@ ControllerSettings mamdaniSettings(int aggregation, int weighting, int conjuncti
 
 bool isOpen(const trapeze_controller* handle) { return handle != nullptr && handle->open; }
 
+/* The handle's batch evaluation, started at its first batch; none when memory is short. */
+BatchEvaluator* batchOf(trapeze_controller* handle) {
+  if (handle->batch == nullptr) handle->batch = OpenBatchEvaluator(handle->controller, BatchOptions{handle->threads});
+  return handle->batch;
+}
+
+/* Evaluates the rows one at a time, as far as the first that fails. */
+int evaluateRowByRow(trapeze_controller* handle, const double* inputs, size_t rowCount, double* outputs,
+                     size_t* rowsDone) {
+  size_t width = size_t(handle->controller.inputCount);
+  for (size_t row = 0; row < rowCount; ++row) {
+    int status = trapeze_evaluate(handle, inputs + row * width, &outputs[row]);
+    if (status != TRAPEZE_OK) return status;
+    if (rowsDone != nullptr) *rowsDone = row + 1;
+  }
+  return TRAPEZE_OK;
+}
+
+/* Evaluates every row one at a time, a row without output getting `noOutput`. */
+BatchOutcome evaluateEachRow(trapeze_controller* handle, const double* inputs, size_t rowCount, double* outputs,
+                             double noOutput) {
+  BatchOutcome outcome{0, rowCount};
+  size_t width = size_t(handle->controller.inputCount);
+  for (size_t row = 0; row < rowCount; ++row) {
+    if (trapeze_evaluate(handle, inputs + row * width, &outputs[row]) == TRAPEZE_OK) continue;
+    outputs[row] = noOutput;
+    if (outcome.failedRows++ == 0) outcome.firstFailed = row;
+  }
+  return outcome;
+}
+
+bool isBatch(const trapeze_controller* handle, const double* inputs, size_t rowCount, const double* outputs) {
+  return isOpen(handle) && (rowCount == 0 || outputs != nullptr) &&
+         (inputs != nullptr || rowCount == 0 || handle->controller.inputCount == 0);
+}
+
 bool isInput(const trapeze_controller* handle, int input) {
   return isOpen(handle) && input >= 0 && input < handle->controller.inputCount;
 }
@@ -145,6 +184,7 @@ int trapeze_open_sugeno_texts(const char* const* partitionTexts, int inputCount,
 
 int trapeze_close(trapeze_controller* controller) {
   if (controller == nullptr) return TRAPEZE_OK;
+  CloseBatchEvaluator(controller->batch);
   ReleaseController(controller->table, controller->controller);
   ReleaseMemory(controller->table); /* none once its last entry went; kept only if never filled */
   ReleaseMemory(controller);
@@ -172,15 +212,39 @@ int trapeze_evaluate(trapeze_controller* controller, const double* inputs, doubl
 int trapeze_evaluate_batch(trapeze_controller* controller, const double* inputs, size_t rowCount, double* outputs,
                            size_t* rowsDone) {
   if (rowsDone != nullptr) *rowsDone = 0;
-  if (!isOpen(controller) || (rowCount > 0 && outputs == nullptr) ||
-      (inputs == nullptr && rowCount > 0 && controller->controller.inputCount > 0))
-    return TRAPEZE_MISUSE;
-  size_t width = size_t(controller->controller.inputCount);
-  for (size_t row = 0; row < rowCount; ++row) {
-    int status = trapeze_evaluate(controller, inputs + row * width, &outputs[row]);
-    if (status != TRAPEZE_OK) return status;
-    if (rowsDone != nullptr) *rowsDone = row + 1;
-  }
+  if (!isBatch(controller, inputs, rowCount, outputs)) return TRAPEZE_MISUSE;
+  if (rowCount == 0) return TRAPEZE_OK;
+  BatchEvaluator* batch = batchOf(controller);
+  if (batch == nullptr) return evaluateRowByRow(controller, inputs, rowCount, outputs, rowsDone);
+  BatchOutcome outcome = EvaluateBatch(*batch, inputs, rowCount, outputs);
+  size_t last = outcome.failedRows > 0 ? outcome.firstFailed : rowCount - 1;
+  /* the last row once more on its own: its message, and the controller's last evaluation as
+   * one row after another would leave it (the same output, or the same untouched one) */
+  int status = trapeze_evaluate(controller, inputs + last * size_t(controller->controller.inputCount), &outputs[last]);
+  if (rowsDone != nullptr) *rowsDone = outcome.failedRows > 0 ? last : rowCount;
+  return status;
+}
+
+int trapeze_evaluate_all(trapeze_controller* controller, const double* inputs, size_t rowCount, double* outputs,
+                         double noOutput, size_t* failedRows) {
+  if (failedRows != nullptr) *failedRows = 0;
+  if (!isBatch(controller, inputs, rowCount, outputs)) return TRAPEZE_MISUSE;
+  if (rowCount == 0) return TRAPEZE_OK;
+  BatchEvaluator* batch = batchOf(controller);
+  BatchOutcome outcome = batch != nullptr ? EvaluateBatch(*batch, inputs, rowCount, outputs, BatchNoOutput{&noOutput, nullptr})
+                                          : evaluateEachRow(controller, inputs, rowCount, outputs, noOutput);
+  if (failedRows != nullptr) *failedRows = outcome.failedRows;
+  size_t last = outcome.failedRows > 0 ? outcome.firstFailed : rowCount - 1;
+  double output = outputs[last];
+  return trapeze_evaluate(controller, inputs + last * size_t(controller->controller.inputCount), &output);
+}
+
+int trapeze_set_threads(trapeze_controller* controller, int threads) {
+  if (!isOpen(controller) || threads < 0) return TRAPEZE_MISUSE;
+  if (threads == controller->threads) return TRAPEZE_OK;
+  CloseBatchEvaluator(controller->batch);
+  controller->batch = nullptr;
+  controller->threads = threads;
   return TRAPEZE_OK;
 }
 

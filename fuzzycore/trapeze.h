@@ -77,10 +77,23 @@ TRAPEZE_API const char* trapeze_errmsg(const trapeze_controller* controller);
 TRAPEZE_API int trapeze_evaluate(trapeze_controller* controller, const double* inputs, double* output);
 
 /* Evaluates rowCount input vectors laid out one after the other (row r at inputs + r * N)
- * into outputs[0..rowCount-1], stopping at the first row that fails; *rowsDone (unless NULL)
- * counts the rows done before it. Allocates nothing. */
+ * into outputs[0..rowCount-1], each output trapeze_evaluate's to the bit, and gives the status
+ * of the first row that fails; *rowsDone (unless NULL) counts the rows before it. The rows are
+ * evaluated several at a time on the controller's threads (trapeze_set_threads), so rows
+ * after a failing one may have been written too. The first batch starts the threads; after
+ * that, nothing is allocated. */
 TRAPEZE_API int trapeze_evaluate_batch(trapeze_controller* controller, const double* inputs, size_t rowCount,
                                        double* outputs, size_t* rowsDone);
+
+/* As trapeze_evaluate_batch, but every row is evaluated and a row without output gets
+ * `noOutput` (NaN, say); *failedRows (unless NULL) counts those rows, and the status and
+ * message are those of the first of them. */
+TRAPEZE_API int trapeze_evaluate_all(trapeze_controller* controller, const double* inputs, size_t rowCount,
+                                     double* outputs, double noOutput, size_t* failedRows);
+
+/* The threads a batch runs on: 1 for the calling thread alone, 0 (the default) for one per
+ * processor; TRAPEZE_MISUSE for a negative count. Takes effect at the next batch. */
+TRAPEZE_API int trapeze_set_threads(trapeze_controller* controller, int threads);
 
 /* The number of inputs N, and the name of input `input` (from 0): its partition file's name
  * without folder and extension, or input1, input2... for texts. Names live until the close. */

@@ -216,27 +216,24 @@ double callController(PyController& controller, const py::args& values) {
   return output;
 }
 
-/* Evaluates every row into outputs; a row without output is NaN when `nanWhenNone`, else
- * the status that stopped the rows, with *failedRow set. */
+/* Evaluates every row into outputs on `threads` threads (0 for one per processor); a row
+ * without output is NaN when `nanWhenNone`, else the status that stopped the rows, with
+ * *failedRow set. */
 int evaluateRows(PyController& controller, const double* rows, size_t count, double* outputs, bool nanWhenNone,
-                 size_t* failedRow) {
-  size_t inputs = size_t(controller.inputCount);
-  for (size_t done = 0; done < count;) {
-    size_t rowsDone = 0;
-    int status = trapeze_evaluate_batch(controller.handle, rows + done * inputs, count - done, outputs + done, &rowsDone);
-    if (status == TRAPEZE_OK) return status;
-    done += rowsDone;
-    if (status != TRAPEZE_NORESULT || !nanWhenNone) {
-      *failedRow = done;
-      return status;
-    }
-    outputs[done++] = std::numeric_limits<double>::quiet_NaN();
+                 int threads, size_t* failedRow) {
+  int status = trapeze_set_threads(controller.handle, threads);
+  if (status != TRAPEZE_OK) return status;
+  if (nanWhenNone) {
+    status = trapeze_evaluate_all(controller.handle, rows, count, outputs, std::numeric_limits<double>::quiet_NaN(), nullptr);
+    return status == TRAPEZE_NORESULT ? TRAPEZE_OK : status;
   }
-  return TRAPEZE_OK;
+  return trapeze_evaluate_batch(controller.handle, rows, count, outputs, failedRow);
 }
 
-py::array_t<double> evaluate(PyController& controller, const py::handle& values, const std::string& noResult) {
+py::array_t<double> evaluate(PyController& controller, const py::handle& values, const std::string& noResult,
+                             int threads) {
   if (noResult != "raise" && noResult != "nan") RaiseError(PyExc_ValueError, "no_result: 'raise' or 'nan', not '" + noResult + "'");
+  if (threads < 0) RaiseError(PyExc_ValueError, "threads: 0 for one per processor, or a count, not " + std::to_string(threads));
   InputArray rows = inputRows(controller, asDoubles(values));
   size_t count = size_t(rows.shape(0));
   py::array_t<double> outputs{py::ssize_t(count)};
@@ -245,7 +242,7 @@ py::array_t<double> evaluate(PyController& controller, const py::handle& values,
   {
     py::gil_scoped_release free;
     std::lock_guard<std::mutex> only(controller.busy);
-    status = evaluateRows(controller, rows.data(), count, outputs.mutable_data(), noResult == "nan", &failedRow);
+    status = evaluateRows(controller, rows.data(), count, outputs.mutable_data(), noResult == "nan", threads, &failedRow);
   }
   if (status == TRAPEZE_OK) return outputs;
   try {
@@ -355,9 +352,10 @@ void BindController(py::module_& module) {
       .def_static("_from_fis", &openFis, "path"_a, "output"_a = py::none(), "points"_a = 101,
                   "(controller, warnings) of one output of a .fis file, as trapeze import maps it.")
       .def("__call__", &callController, "The output for one input vector, c(x1, x2, ...) or c([x1, x2, ...]).")
-      .def("evaluate", &evaluate, "x"_a, "no_result"_a = "raise",
-           "The outputs for an (n, inputs) array, as an (n,) array. A row without output (no rule active) "
-           "raises NoResultError, its .row the row, or gives NaN with no_result='nan'.")
+      .def("evaluate", &evaluate, "x"_a, "no_result"_a = "raise", "threads"_a = 0,
+           "The outputs for an (n, inputs) array, as an (n,) array, each the bits of one evaluation, on "
+           "`threads` threads (0 for one per processor, 1 for the calling thread alone). A row without output "
+           "(no rule active) raises NoResultError, its .row the row, or gives NaN with no_result='nan'.")
       .def("firing", &firing, "x"_a,
            "The firing strength of every rule, in rule-file order, for one input vector (rules,) or for an "
            "(n, inputs) array (n, rules).")

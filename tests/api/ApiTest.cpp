@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -375,6 +376,48 @@ TEST(Errors, AnEmptyFileNameCannotBeOpenedAndASuccessIsNotAnError) {
   size_t done = 99;
   EXPECT_EQ(trapeze_evaluate_batch(controller, rows, 4, outputs, &done), TRAPEZE_NORESULT);
   EXPECT_EQ(done, 2u) << "the batch stops at its first failing row";
+  trapeze_close(controller);
+}
+
+TEST(Errors, AllRowsAreEvaluatedOnAnyThreadsWithTheFirstFailuresMessage) {
+  trapeze_controller* controller = nullptr;
+  const char* partitions[] = {Low, Near};
+  ASSERT_EQ(trapeze_open_sugeno_texts(partitions, 2, SugenoText, &controller), TRAPEZE_OK);
+  EXPECT_EQ(trapeze_set_threads(controller, -1), TRAPEZE_MISUSE);
+  std::vector<double> rows;
+  for (int r = 0; r < 5000; ++r) rows.insert(rows.end(), {r % 3 == 1 ? -20.0 : 5.0 - r % 7, double(r % 5)});
+  std::vector<double> one(5000), each(5000);
+  size_t dead = 0, firstDeadAfter1 = 0;
+  for (size_t r = 0; r < 5000; ++r) {
+    each[r] = -1.0;
+    if (trapeze_evaluate(controller, &rows[2 * r], &each[r]) == TRAPEZE_OK) continue;
+    each[r] = std::nan("");
+    if (dead++ > 0 && firstDeadAfter1 == 0) firstDeadAfter1 = r;
+  }
+  ASSERT_GT(dead, 1000u);
+  for (int threads : {1, 0, 3}) {
+    ASSERT_EQ(trapeze_set_threads(controller, threads), TRAPEZE_OK);
+    size_t failed = 0;
+    EXPECT_EQ(trapeze_evaluate_all(controller, rows.data(), 5000, one.data(), std::nan(""), &failed), TRAPEZE_NORESULT);
+    EXPECT_EQ(failed, dead) << threads << " threads";
+    EXPECT_STREQ(trapeze_errmsg(controller), "[ChainVal] : The output cannot be computed - No rule is active.");
+    for (size_t r = 0; r < 5000; ++r) ASSERT_TRUE(sameBits(one[r], each[r])) << "row " << r << " on " << threads << " threads";
+    size_t done = 0;
+    EXPECT_EQ(trapeze_evaluate_batch(controller, rows.data() + 2 * (firstDeadAfter1 - 1), 4000, one.data(), &done),
+              TRAPEZE_NORESULT);
+    EXPECT_EQ(done, 1u) << "the batch's second row is the first to fail";
+  }
+  /* the last evaluation is the batch's last row, as one row after another leaves it */
+  const double alive[] = {5, 0, 5, 1};
+  double outputs[2];
+  ASSERT_EQ(trapeze_evaluate_batch(controller, alive, 2, outputs, nullptr), TRAPEZE_OK);
+  int rules = 0;
+  ASSERT_EQ(trapeze_rule_count(controller, &rules), TRAPEZE_OK);
+  std::vector<double> afterBatch = std::vector<double>(size_t(rules)), afterOne = afterBatch;
+  trapeze_firing_strengths(controller, afterBatch.data(), rules);
+  trapeze_evaluate(controller, alive + 2, outputs);
+  trapeze_firing_strengths(controller, afterOne.data(), rules);
+  EXPECT_EQ(afterBatch, afterOne);
   trapeze_close(controller);
 }
 

@@ -109,6 +109,27 @@ def test_no_result_nan_marks_the_rows_without_output():
         sugeno().evaluate([[0, 0]], no_result="ignore")
 
 
+@pytest.mark.parametrize("make", [mamdani, sugeno])
+def test_evaluate_on_any_threads_gives_one_evaluations_bits(make):
+    controller = make()
+    grid = np.random.default_rng(5).uniform(-12, 12, size=(20000, 2))
+    grid[::97] = [np.nan, 0.0]
+    grid[::89] = [np.inf, -np.inf]
+
+    def one(row):
+        try:
+            return controller(*row)
+        except trapeze.NoResultError:
+            return np.nan
+    expected = np.array([one(row) for row in grid])
+    for threads in (1, 0, 3):
+        found = controller.evaluate(grid, no_result="nan", threads=threads)
+        assert np.isnan(found).tolist() == np.isnan(expected).tolist()
+        assert found[~np.isnan(found)].tobytes() == expected[~np.isnan(expected)].tobytes()
+    with pytest.raises(ValueError, match="threads"):
+        controller.evaluate(grid, threads=-2)
+
+
 @pytest.mark.parametrize("open_controller, kind, message", [
     (lambda: trapeze.Controller.sugeno([f"{SUGENO}/missing.txt"], f"{SUGENO}/rules.txt"),
      trapeze.FileError, r"^\[ChainVal\] : The file cannot be opened$"),

@@ -2,7 +2,6 @@
 #include "BuiltinBlocks.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <initializer_list>
@@ -10,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <numbers>
 
+#include "CsvReader.h"
 #include "ModelFile.h"
 
 using nlohmann::json;
@@ -262,78 +262,37 @@ BuiltinPorts transferPorts(const BuiltinParameters& parameters) { return {1, par
 
 // ---- reading a data file
 
-/* The comma-separated fields of one line, blanks and enclosing double quotes taken off. */
-std::vector<std::string> splitFields(const std::string& line) {
-  std::vector<std::string> fields;
-  for (size_t from = 0;; ) {
-    size_t comma = std::min(line.find(',', from), line.size());
-    std::string field = line.substr(from, comma - from);
-    size_t first = field.find_first_not_of(" \t"), last = field.find_last_not_of(" \t");
-    field = first == std::string::npos ? "" : field.substr(first, last - first + 1);
-    if (field.size() >= 2 && field.front() == '"' && field.back() == '"') field = field.substr(1, field.size() - 2);
-    fields.push_back(field);
-    if (comma == line.size()) return fields;
-    from = comma + 1;
-  }
-}
-
-/* The lines of a text that hold more than blanks, each with its line number. */
-std::vector<std::pair<size_t, std::string>> splitLines(const std::string& text) {
-  std::vector<std::pair<size_t, std::string>> lines;
-  size_t number = 0;
-  for (size_t from = 0; from < text.size();) {
-    size_t end = std::min(text.find('\n', from), text.size());
-    std::string line = text.substr(from, end - from);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    ++number;
-    if (line.find_first_not_of(" \t") != std::string::npos) lines.emplace_back(number, line);
-    from = end + 1;
-  }
-  return lines;
-}
-
-bool readFiniteField(const std::string& field, double& number) {
-  const char* begin = field.data() + (field.size() > 1 && field[0] == '+' ? 1 : 0);
-  auto [end, status] = std::from_chars(begin, field.data() + field.size(), number);
-  return status == std::errc() && end == field.data() + field.size() && std::isfinite(number);
-}
-
-/* The index of the column named `name` in the header; false with `error` when it has none. */
-bool findColumn(const std::vector<std::string>& header, const std::string& name, size_t& index, std::string& error) {
-  index = std::find(header.begin(), header.end(), name) - header.begin();
-  return index < header.size() || fail(error, "no column \"" + name + "\"");
-}
+/* Rows read from a data file at a time. */
+constexpr size_t CsvBlockRows = 4096;
 
 /* Reads the rows of a CSV into the block's times and data, the times never going back. */
-bool readCsvRows(BuiltinBlock& block, const std::vector<std::pair<size_t, std::string>>& lines, size_t time,
-                 size_t column, size_t fields, std::string& error) {
-  for (size_t i = 1; i < lines.size(); ++i) {
-    std::vector<std::string> row = splitFields(lines[i].second);
-    std::string where = "line " + std::to_string(lines[i].first) + ": ";
-    if (row.size() != fields)
-      return fail(error, where + std::to_string(row.size()) + " fields where the header has " + std::to_string(fields));
-    double t = 0, value = 0;
-    if (!readFiniteField(row[time], t)) return fail(error, where + "the time \"" + row[time] + "\" is not a finite number");
-    if (!readFiniteField(row[column], value))
-      return fail(error, where + "\"" + row[column] + "\" in column \"" + block.parameters->column + "\" is not a finite number");
-    if (!block.times.empty() && t < block.times.back()) return fail(error, where + "the time goes back");
-    block.times.push_back(t);
-    block.data.push_back(value);
-  }
+bool readCsvRows(BuiltinBlock& block, CsvReader& reader, const CsvColumns& columns, std::string& error) {
+  CsvRows rows;
+  do {
+    if (!ReadCsvRows(reader, columns, CsvBlockRows, rows, error)) return false;
+    for (size_t r = 0; r < rows.count; ++r) {
+      double t = rows.values[2 * r], value = rows.values[2 * r + 1];
+      if (!block.times.empty() && t < block.times.back())
+        return fail(error, "line " + std::to_string(rows.lines[r]) + ": the time goes back");
+      block.times.push_back(t);
+      block.data.push_back(value);
+    }
+  } while (rows.count > 0);
   return !block.times.empty() || fail(error, "no rows under the header");
 }
 
 bool loadCsv(BuiltinBlock& block, const std::string& folder, std::string& error) {
   const std::string& file = block.parameters->file;
-  std::string text;
-  bool done = ReadRegularFile((std::filesystem::path(folder) / file).string(), text, error);
-  std::vector<std::pair<size_t, std::string>> lines = splitLines(text);
-  if (done && lines.empty()) error = "empty, where a header line of column names is expected";
-  std::vector<std::string> header = lines.empty() ? std::vector<std::string>() : splitFields(lines[0].second);
-  size_t time = 0, column = 0;
-  done = done && !lines.empty() && findColumn(header, "time", time, error) &&
-         findColumn(header, block.parameters->column, column, error) &&
-         readCsvRows(block, lines, time, column, header.size(), error);
+  CsvReader reader;
+  std::vector<std::string> header;
+  CsvColumns columns;
+  bool done = OpenCsvInput(reader, (std::filesystem::path(folder) / file).string(), true, error) &&
+              ReadCsvHeader(reader, header, error) &&
+              (!header.empty() || fail(error, "empty, where a header line of column names is expected")) &&
+              FindCsvColumns(header, {"time", block.parameters->column}, columns, error);
+  columns.finite = true;
+  done = done && readCsvRows(block, reader, columns, error);
+  CloseCsvInput(reader);
   if (!done) error = file + ": " + error;
   return done;
 }

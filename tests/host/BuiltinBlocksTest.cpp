@@ -90,11 +90,13 @@ TEST(BuiltinBlocks, ReplayACsvBetweenItsRowsOrHeldAtEach) {
 TEST(BuiltinBlocks, ReplayTheHostsOwnCsvFromAnotherFolder) {
   TempDir dir;
   std::filesystem::create_directory(dir.file("data"));
-  dir.write("data/run.csv", "step,time,level[0],level[1]\n0,0,1,2\n1,1,3,4\n");
+  /* a name the writer quotes, as it quotes every field holding a comma or a quote */
+  dir.write("data/run.csv", "step,time,level[0],level[1],\"grades[a,b]\"\r\n0,0,1,2,5\r\n1,1,3,4,6\r\n");
   HostResult result = RunModel(dir, R"({"steps": 2, "blocks": [
-      {"name": "second", "from_csv": {"file": "data/run.csv", "column": "level[1]"}}], "record": ["second"]})");
+      {"name": "second", "from_csv": {"file": "data/run.csv", "column": "level[1]"}},
+      {"name": "quoted", "from_csv": {"file": "data/run.csv", "column": "grades[a,b]"}}], "record": ["second", "quoted"]})");
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(result.out, "step,time,second\n0,0,2\n1,1,4\n");
+  EXPECT_EQ(result.out, "step,time,second,quoted\n0,0,2,5\n1,1,4,6\n");
 }
 
 TEST(BuiltinBlocks, CloseLoopsWhereTheyAnswerFromTheirPast) {
@@ -241,8 +243,11 @@ TEST(BuiltinBlocks, RefuseAnUnusableCsvNamingTheBlockAndTheFile) {
       {"time,flow\n0,1\n1\n", "flow.csv: line 3: 1 fields where the header has 2"},
       {"time,flow\n0,1\n\n1,x\n", "flow.csv: line 4: \"x\" in column \"flow\" is not a finite number"},
       {"time,flow\n0,1\n1,nan\n", "flow.csv: line 3: \"nan\" in column \"flow\" is not a finite number"},
-      {"time,flow\n0,1\n1e999,2\n", "flow.csv: line 3: the time \"1e999\" is not a finite number"},
+      {"time,flow\n0,1\n1e999,2\n", "flow.csv: line 3: \"1e999\" in column \"time\" is not a finite number"},
       {"time,flow\n1,1\n0.5,2\n", "flow.csv: line 3: the time goes back"},
+      {std::string("time,flow\n0,1\0xyz\n", 17), "flow.csv: line 2: \"1\\x00xyz\" in column \"flow\" is not a finite number"},
+      {"time,flow,flow\n0,1,2\n", "flow.csv: the header names column \"flow\" twice"},
+      {"time,\"flow\n0,1\n", "flow.csv: line 1: a quoted field is not closed"},
   };
   for (const Row& row : rows) {
     TempDir dir;

@@ -1,134 +1,151 @@
 /* trapeze host: one controller block evaluated on every row of an input table, through the
  * core's controller that the ChainSet and ChainVal blocks are thin over: opened from the
- * block's dialog values as the block opens it, so every number is the one `run` computes. */
-#include <charconv>
+ * block's dialog values as the block opens it, so every number is the one `run` computes.
+ * The table streams: a block of rows is read, evaluated and written before the next is
+ * read, so that memory does not grow with the rows and a pipe is answered as it gives. */
+#include <algorithm>
+#include <cmath>
+#include <csignal>
 #include <filesystem>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iostream>
-#include <sstream>
+#include <memory>
 
 #include "CommandLine.h"
-#include "ModelController.h"
 #include "ControllerCommands.h"
+#include "CsvReader.h"
+#include "CsvWriter.h"
+#include "ModelController.h"
 #include "OutputFile.h"
 #include "OutputTargets.h"
+#include "Signals.h"
 
 namespace {
 
-struct InputTable {
-  std::vector<std::string> columns;
-  std::vector<std::vector<double>> rows;
-  std::vector<int> lines; /* each row's line in the file */
+constexpr size_t BlockRows = 4096; /* rows read, evaluated and written at a time */
+
+struct EvalArguments {
+  std::string model, block;
+  std::string inputs = "-";     /* "-" standard input */
+  std::string out = "-";        /* absolute, or "-" */
+  bool inOrder = false;         /* --no-header: columns in port order, no header row */
+  bool emptyWithoutResult = false; /* --no-result nan */
 };
 
-std::string trimmed(const std::string& text) {
-  size_t first = text.find_first_not_of(" \t\r"), last = text.find_last_not_of(" \t\r");
-  return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+/* How the evaluation ended, beyond its exit code. */
+struct EvalEnd {
+  int signal = 0;
+  bool readerGone = false;
+};
+
+bool stopCaught() { return CaughtStopSignal() != 0; }
+
+void ignoreMessage(void*, const char*) {}
+
+void keepMessage(void* context, const char* message) { *static_cast<std::string*>(context) = message; }
+
+/* Evaluates `count` rows of inputs (the controller's inputCount a row) into `outputs`,
+ * computed[r] telling whether row r has an output; messages are not delivered. */
+void evaluateRows(Controller& controller, const double* inputs, size_t count, double* outputs, bool* computed) {
+  Reporter quiet{"", ignoreMessage, nullptr};
+  size_t width = size_t(controller.inputCount);
+  for (size_t r = 0; r < count; ++r) computed[r] = EvaluateController(controller, inputs + r * width, &outputs[r], quiet);
 }
 
-std::vector<std::string> splitFields(const std::string& line) {
-  std::vector<std::string> fields;
-  std::istringstream stream(line);
-  for (std::string field; std::getline(stream, field, ',');) fields.push_back(trimmed(field));
-  if (!line.empty() && line.back() == ',') fields.push_back("");
-  return fields;
+/* Whether a row without output is one where no rule fires, evaluated again to learn it and
+ * the block's message. */
+bool isRuleless(ModelController& block, const double* inputs, std::string& message) {
+  Controller& controller = block.controller;
+  Reporter keeper{block.entry->sfunction.c_str(), keepMessage, &message};
+  double output = 0.0;
+  EvaluateController(controller, inputs, &output, keeper);
+  std::vector<double> strengths(size_t(CountControllerRules(controller)) + 1);
+  ListFiringStrengths(controller, strengths.data());
+  for (double strength : strengths)
+    if (strength != 0.0 && !std::isnan(strength)) return false;
+  return true;
 }
 
-/* A field as strtod reads it in the C locale, the whole field. */
-bool readValue(const std::string& field, double& value) {
-  char* end = nullptr;
-  value = std::strtod(field.c_str(), &end);
-  return !field.empty() && *end == '\0';
-}
-
-bool readRow(const std::string& line, InputTable& table, std::string& error) {
-  std::vector<std::string> fields = splitFields(line);
-  if (fields.size() != table.columns.size()) {
-    error = std::to_string(fields.size()) + " values where the header names " + std::to_string(table.columns.size());
-    return false;
+/* The columns of the table: by the inputs' names in its header, else in port order. */
+bool findColumns(CsvReader& reader, const ModelController& block, bool inOrder, CsvColumns& columns, std::string& error) {
+  if (inOrder) {
+    columns = TakeCsvColumnsInOrder(reader, block.inputNames);
+    return true;
   }
-  table.rows.emplace_back();
-  for (const std::string& field : fields) {
-    table.rows.back().push_back(0);
-    if (!readValue(field, table.rows.back().back())) {
-      error = "'" + field + "' is not a number";
+  std::vector<std::string> header;
+  if (!ReadCsvHeader(reader, header, error)) return false;
+  if (reader.stopped) return true;
+  if (header.empty()) return error = "empty, where a header of the inputs' names is expected", false;
+  bool numbers = true;
+  for (const std::string& name : header) {
+    double value;
+    numbers = numbers && ReadCsvNumber(name.data(), name.data() + name.size(), value);
+  }
+  if (numbers)
+    return error = "the header is numbers, where the inputs' names are expected; --no-header takes the columns in "
+                   "port order",
+           false;
+  if (FindCsvColumns(header, block.inputNames, columns, error)) return true;
+  for (size_t j = block.inputNames.size(); j-- > 0;)
+    if (std::find(header.begin(), header.end(), block.inputNames[j]) == header.end())
+      error = "the header has no column " + QuoteCsvField(block.inputNames[j]) + ", input " + std::to_string(j + 1) +
+              " of " + block.entry->name;
+  return false;
+}
+
+void writeHeader(const ModelController& block, OutputFile& out) {
+  for (const std::string& name : block.inputNames) out.pending += CsvField(name) + ",";
+  out.pending += CsvField(block.entry->name) + "\n";
+}
+
+/* Whether writing goes on after a write that returned `wrote`; `code` set when it failed. */
+bool keepsWriting(bool wrote, const OutputFile& out, ExitCode& code) {
+  if (wrote) return true;
+  if (!out.readerGone) code = SayProblem("eval: " + out.error, ExitBlockError);
+  return false;
+}
+
+/* The rows of one block: evaluated, then written in order up to a row that fails, which ends
+ * the evaluation after the block's message; false when that or writing ends it. */
+bool evaluateBlock(ModelController& block, const EvalArguments& arguments, const CsvRows& rows, long rowsBefore,
+                   OutputFile& out, ExitCode& code) {
+  size_t width = size_t(block.controller.inputCount);
+  std::vector<double> outputs(rows.count), row(width + 1);
+  std::unique_ptr<bool[]> computed(new bool[rows.count]);
+  evaluateRows(block.controller, rows.values.data(), rows.count, outputs.data(), computed.get());
+  for (size_t r = 0; r < rows.count; ++r) {
+    if (CaughtStopSignal() != 0) return false;
+    const double* inputs = rows.values.data() + r * width;
+    std::string message;
+    if (!computed[r] && !(isRuleless(block, inputs, message) && arguments.emptyWithoutResult)) {
+      std::fputs(message.c_str(), stderr);
+      code = SayProblem("eval: " + arguments.block + " failed on row " + std::to_string(rowsBefore + long(r) + 1) +
+                            " (line " + std::to_string(rows.lines[r]) + " of the input table)",
+                        ExitBlockError);
       return false;
     }
+    std::copy(inputs, inputs + width, row.begin());
+    row[width] = outputs[r];
+    if (!keepsWriting(WriteNumberRow(out, row.data(), width + 1, !computed[r]), out, code)) return false;
   }
   return true;
 }
 
-/* Reads the header and every row that is not blank; false with a message and its line. */
-bool readTable(std::istream& in, size_t inputs, InputTable& table, std::string& error) {
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    if (trimmed(line).empty()) continue;
-    if (table.columns.empty()) {
-      table.columns = splitFields(line);
-      if (table.columns.size() == inputs) continue;
-      error = "line " + std::to_string(number) + ": " + std::to_string(table.columns.size()) +
-              " columns where the block has " + std::to_string(inputs) + " inputs";
-      return false;
-    }
-    table.lines.push_back(number);
-    if (!readRow(line, table, error)) {
-      error = "line " + std::to_string(number) + ": " + error;
-      return false;
-    }
-  }
-  if (!table.columns.empty()) return true;
-  error = "no header row";
-  return false;
-}
-
-void printMessage(void*, const char* message) { std::fputs(message, stderr); }
-
-
-struct EvalArguments {
-  std::string model, block, inputs, out;
-};
-
-bool openTable(const EvalArguments& arguments, size_t inputs, InputTable& table, std::string& error) {
-  bool fromStandardInput = arguments.inputs.empty() || arguments.inputs == "-";
-  std::ifstream file;
-  if (!fromStandardInput) file.open(arguments.inputs);
-  if (!fromStandardInput && !file) {
-    error = "cannot read " + arguments.inputs;
-    return false;
-  }
-  if (readTable(fromStandardInput ? std::cin : file, inputs, table, error)) return true;
-  error = (fromStandardInput ? std::string("standard input") : arguments.inputs) + ": " + error;
-  return false;
-}
-
-/* Ends a row of the output, written in blocks as a run's CSV is; false once writing failed or
- * the reader went away. */
-bool endRow(OutputFile& out, ExitCode& code) {
-  if (EndOutputRow(out)) return true;
-  if (!out.readerGone) code = SayProblem(out.error, ExitBlockError);
-  return false;
-}
-
-/* Evaluates every row; the row that fails stops the rest, the rows before it written. */
-ExitCode evaluateRows(Controller& controller, const Reporter& reporter, const InputTable& table,
-                      const EvalArguments& arguments, OutputFile& out) {
+/* Reads, evaluates and writes block after block until the table ends, a row fails, writing
+ * stops or a stop signal comes. */
+ExitCode evaluateTable(ModelController& block, const EvalArguments& arguments, CsvReader& reader,
+                       const CsvColumns& columns, OutputFile& out) {
   ExitCode code = ExitSuccess;
-  for (const std::string& column : table.columns) out.pending += column + ",";
-  out.pending += arguments.block + "\n";
-  double output = 0.0;
-  for (size_t r = 0; r < table.rows.size() && endRow(out, code); ++r) {
-    if (!EvaluateController(controller, table.rows[r].data(), &output, reporter))
-      return SayProblem("eval: " + arguments.block + " failed on row " + std::to_string(r + 1) + " (line " +
-                     std::to_string(table.lines[r]) + " of the input table)",
-                 ExitBlockError);
-    for (double value : table.rows[r]) out.pending += ExactNumber(value) + ",";
-    out.pending += ExactNumber(output) + "\n";
+  writeHeader(block, out);
+  CsvRows rows;
+  std::string error;
+  for (long done = 0; CaughtStopSignal() == 0; done += long(rows.count)) {
+    bool read = ReadCsvRows(reader, columns, BlockRows, rows, error);
+    if (!evaluateBlock(block, arguments, rows, done, out, code)) return code;
+    if (!read) return SayProblem("eval: " + reader.name + ": " + error, ExitModelError);
+    if (rows.count == 0) break;
+    /* a short block: the input has nothing more ready, so what is pending goes now */
+    if (rows.count < BlockRows && out.watched && !keepsWriting(WritePending(out), out, code)) return code;
   }
-  if (code == ExitSuccess && !CloseOutputFile(out) && !out.readerGone) code = SayProblem(out.error, ExitBlockError);
+  if (!CloseOutputFile(out) && !out.readerGone) code = SayProblem("eval: " + out.error, ExitBlockError);
   return code;
 }
 
@@ -136,47 +153,80 @@ ExitCode evaluateRows(Controller& controller, const Reporter& reporter, const In
 bool checkTargets(const ModelPlan& model, const EvalArguments& arguments, std::string& error) {
   if (!CheckOutputTargets(model, arguments.out, "", error)) return false;
   std::error_code failure;
-  if (arguments.inputs.empty() || arguments.inputs == "-" || arguments.out == "-" ||
-      !std::filesystem::equivalent(arguments.inputs, arguments.out, failure))
+  if (arguments.inputs == "-" || arguments.out == "-" || !std::filesystem::equivalent(arguments.inputs, arguments.out, failure))
     return true;
   error = arguments.out + ": the output would overwrite the input table";
   return false;
 }
 
-ExitCode startAndEvaluate(const ModelPlan& model, const EvalArguments& arguments, ModelController& block) {
+ExitCode startAndEvaluate(const ModelPlan& model, const EvalArguments& arguments, ModelController& block, EvalEnd& end) {
   ExitCode code;
   if (!StartControllerBlock(model, "eval", block, &code)) return code;
-  Controller& controller = block.controller;
-  Reporter reporter{block.entry->sfunction.c_str(), printMessage, nullptr};
-  InputTable rows;
+  CsvReader reader;
+  reader.stopWaiting = stopCaught;
+  CsvColumns columns;
   OutputFile out;
   std::string error;
-  if (!openTable(arguments, size_t(controller.inputCount), rows, error)) code = SayProblem("eval: " + error, ExitModelError);
-  else if (!OpenOutputFile(out, arguments.out)) code = SayProblem("eval: " + out.error, ExitModelError);
-  else code = evaluateRows(controller, reporter, rows, arguments, out);
-  CloseOutputFile(out);
+  if (!OpenCsvInput(reader, arguments.inputs, true, error) ||
+      !findColumns(reader, block, arguments.inOrder, columns, error))
+    code = SayProblem("eval: " + reader.name + ": " + error, ExitModelError);
+  else if (!OpenOutputFile(out, arguments.out))
+    code = SayProblem("eval: " + out.error, ExitModelError);
+  else if (CaughtStopSignal() == 0)
+    code = evaluateTable(block, arguments, reader, columns, out);
+  end.signal = CaughtStopSignal();
+  CloseOutputFile(out); /* the whole rows gathered before a stop are written */
+  end.readerGone = out.readerGone;
+  CloseCsvInput(reader);
   CloseControllerBlock(block);
   return code;
 }
 
-ExitCode evaluateBlock(const ModelPlan& model, const EvalArguments& arguments) {
-  ModelController block;
-  if (!FindControllerBlock(model, arguments.block, "eval", block)) return ExitModelError;
+ExitCode evaluateModel(const EvalArguments& arguments, EvalEnd& end) {
+  ModelPlan model;
   std::string error;
-  if (!checkTargets(model, arguments, error)) return SayProblem("eval: " + error, ExitModelError);
-  return startAndEvaluate(model, arguments, block);
+  ModelController block;
+  ExitCode code = ExitModelError;
+  if (!ReadModelFile(arguments.model, model, error)) SayProblem(error, ExitModelError);
+  else if (!FindControllerBlock(model, arguments.block, "eval", block)) code = ExitModelError;
+  else if (!checkTargets(model, arguments, error)) SayProblem("eval: " + error, ExitModelError);
+  else code = startAndEvaluate(model, arguments, block, end);
+  ReleaseModel(model);
+  return code;
+}
+
+/* The arranged words: MODEL BLOCK, then the options. */
+bool readArguments(const std::vector<std::string>& words, EvalArguments& arguments, std::string& problem) {
+  arguments.model = words[1];
+  arguments.block = words[2];
+  for (size_t at = 3; at < words.size(); ++at) {
+    const std::string& option = words[at];
+    if (option == "--no-header") {
+      arguments.inOrder = true;
+      continue;
+    }
+    const std::string& value = words[++at];
+    if (option == "-i") arguments.inputs = value.empty() ? "-" : value;
+    else if (option == "-o") arguments.out = AbsoluteOutputPath(value.empty() ? "-" : value);
+    else if (value == "nan" || value == "error") arguments.emptyWithoutResult = value == "nan";
+    else return problem = "--no-result takes nan or error, not " + value, false;
+  }
+  return true;
 }
 
 } // namespace
 
 ExitCode EvalCommand(const std::vector<std::string>& words) {
-  std::vector<std::string> options; /* -i, -o */
-  if (!ReadVerbOptions(words, 3, {"-i", "-o"}, options))
-    return SayVerbUsage("eval", "an option without its value");
-  EvalArguments arguments{words[1], words[2], options[0], AbsoluteOutputPath(options[1].empty() ? "-" : options[1])};
-  ModelPlan model;
-  std::string error;
-  ExitCode code = ReadModelFile(arguments.model, model, error) ? evaluateBlock(model, arguments) : SayProblem(error, ExitModelError);
-  ReleaseModel(model);
+  EvalArguments arguments;
+  std::string problem;
+  if (!readArguments(words, arguments, problem)) return SayVerbUsage("eval", problem);
+  CatchStopSignals();
+  EvalEnd end;
+  ExitCode code = evaluateModel(arguments, end);
+  if (end.signal != 0) {
+    SayHostMessage("eval: " + arguments.model + ": stopped by " + StopSignalName(end.signal));
+    EndBySignal(end.signal);
+  }
+  if (end.readerGone) EndBySignal(SIGPIPE); /* as the closed pipe would have ended it */
   return code;
 }

@@ -63,14 +63,24 @@ const CommandHelp TabCommandHelp[] = {
      "defuzzification methods 0 and 1, aggregation -2 or -3, a weighting norm other than\n"
      "the product with weights other than 1. The extension of -o tells the format, or\n"
      "--format does (.fis on standard output)."},
-    {"eval", "MODEL.json BLOCK [-i INPUTS.csv] [-o OUT.csv]",
+    {"eval", "MODEL.json BLOCK [-i INPUTS.csv] [-o OUT.csv] [--no-header] [--no-result nan|error]",
      "a controller block on every row of a CSV of its inputs",
-     "INPUTS.csv (standard input by default) has one header row, then one row per\n"
-     "evaluation, one column per input of the block in port order. The block's controller\n"
-     "is opened from its parameters as the block opens it and evaluated on each row, so the\n"
-     "numbers are those of a run; the output CSV repeats the header and each row with the\n"
-     "block's output last, every number written so that it reads back exactly. A block\n"
-     "error stops the evaluation with the number of the row."},
+     "INPUTS.csv (standard input by default) has a header row, then one row per evaluation.\n"
+     "Its columns are found by name: each input of the block is named after the block that\n"
+     "feeds it (\"input N\" for a port fed by none); other columns are ignored, so a run's\n"
+     "CSV can be fed back. A name missing from the header, and a header of numbers, are\n"
+     "refused; --no-header reads a table without a header row, one column per input in\n"
+     "port order. The block's controller is opened from its parameters as the block opens\n"
+     "it and evaluated on each row, so the numbers are those of a run. The output CSV has\n"
+     "the inputs' names and the block's, then each row's inputs and output, every number\n"
+     "written so that it reads back exactly.\n"
+     "\n"
+     "A row where the block gives no output stops the evaluation with the number of the\n"
+     "row and its line (--no-result error, the default); with --no-result nan a row where\n"
+     "no rule fires gets an empty output field and the evaluation goes on. The table is\n"
+     "read, evaluated and written in blocks, in memory that does not grow with the rows;\n"
+     "rows reach a terminal or a pipe at least once a second and as soon as the input\n"
+     "pauses. SIGINT, SIGTERM or SIGHUP ends it after a whole row, with the signal's status."},
     {"export-c", "MODEL.json BLOCK [--name PREFIX] [--float] -o DIR",
      "a ChainSet or ChainVal block as standalone C code",
      "Writes the ChainSet or ChainVal block BLOCK of the model as C99 code, DIR/PREFIX.h and\n"

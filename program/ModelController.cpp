@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ShortestNumber.h"
 
 namespace {
 
@@ -78,7 +77,3 @@ int FindControllerInput(const ModelController& block, const std::string& input) 
   return isNumber && port >= 1 && port <= long(block.inputNames.size()) ? int(port - 1) : -1;
 }
 
-std::string ExactNumber(double value) {
-  char text[ShortestNumberRoom];
-  return std::string(text, WriteShortest(text, value));
-}

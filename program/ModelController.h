@@ -7,6 +7,7 @@
 
 #include "DialogValues.h"
 #include "ModelFile.h"
+#include "ShortestNumber.h"
 #include "Simulation.h"
 
 struct ModelController {
@@ -35,7 +36,4 @@ void FindInputSpan(const Controller& controller, int input, double* low, double*
 /* The port (from 0) an INPUT names: its number from 1, or the name of the block that feeds
  * it; -1 for none. */
 int FindControllerInput(const ModelController& block, const std::string& input);
-
-/* A number written so that it reads back exactly. */
-std::string ExactNumber(double value);
 

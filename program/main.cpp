@@ -117,10 +117,6 @@ static bool readRunArguments(const std::vector<std::string>& words, RunArguments
   return true;
 }
 
-static const char* signalName(int signal) {
-  return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "SIGHUP" : "a signal";
-}
-
 /* Draws the run's picture unless the run was cut short; the exit code after it. */
 static int drawRun(Recording& recording, const RunArguments& arguments, const RunEnd& end, int code) {
   if (end.signal != 0 || end.readerGone || recording.rowCount == 0) return code;
@@ -162,7 +158,7 @@ static int runCommand(const std::vector<std::string>& words, DeliverableShelf& s
   RemoveRecording(recording);
   ReleaseModel(model);
   if (end.signal == 0) end.signal = CaughtStopSignal();
-  if (end.signal != 0) SayHostMessage(arguments.model + ": stopped by " + std::string(signalName(end.signal)));
+  if (end.signal != 0) SayHostMessage(arguments.model + ": stopped by " + std::string(StopSignalName(end.signal)));
   if (end.signal != 0) EndBySignal(end.signal);
   if (end.readerGone) EndBySignal(SIGPIPE); /* as the closed pipe would have ended it */
   return code;

@@ -210,9 +210,9 @@ bool OpenCsvInput(CsvReader& reader, const std::string& path, bool regularOnly, 
   reader.owned = path != "-";
   struct stat status;
   bool known = fstat(reader.descriptor, &status) == 0;
-  if (regularOnly && !(known && S_ISREG(status.st_mode))) error = "cannot be read: not a regular file";
-  else if (known && S_ISDIR(status.st_mode)) error = "is a folder, not a table";
-  else if (regularOnly && fcntl(reader.descriptor, F_SETFL, 0) != 0) error = "cannot be read: " + std::string(std::strerror(errno));
+  if (known && S_ISDIR(status.st_mode)) error = "cannot be read: a folder, not a table";
+  else if (regularOnly && reader.owned && !(known && S_ISREG(status.st_mode))) error = "cannot be read: not a regular file";
+  else if (regularOnly && reader.owned && fcntl(reader.descriptor, F_SETFL, 0) != 0) error = "cannot be read: " + std::string(std::strerror(errno));
   if (!error.empty()) {
     CloseCsvInput(reader);
     return false;

@@ -55,9 +55,9 @@ struct CsvRows {
   std::vector<long> lines; /* the line each row begins on */
 };
 
-/* Opens `path` for reading, "-" standard input; `regularOnly` refuses anything but a regular
- * file, without waiting on a FIFO. False with `error` ("cannot be opened: why", "is a
- * folder, not a table", "cannot be read: not a regular file"). */
+/* Opens `path` for reading, "-" standard input (whatever it is); `regularOnly` refuses
+ * anything else but a regular file, without waiting on a FIFO. False with `error` ("cannot be opened: why", "cannot be
+ * read: a folder, not a table", "cannot be read: not a regular file"). */
 bool OpenCsvInput(CsvReader& reader, const std::string& path, bool regularOnly, std::string& error);
 
 /* Closes a file opened here. */

@@ -50,6 +50,20 @@ bool WriteCsvRow(OutputFile& file, RowFormat& format, long step, double time) {
   }, ',');
 }
 
+bool WriteNumberRow(OutputFile& file, const double* values, size_t count, bool lastEmpty, char separator) {
+  std::string& pending = file.pending;
+  size_t start = pending.size();
+  pending.resize(start + count * (ShortestNumberRoom + 1) + 1);
+  char* at = pending.data() + start;
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) *at++ = separator;
+    if (i + 1 < count || !lastEmpty) at = appendNumber(at, values[i]);
+  }
+  *at++ = '\n';
+  pending.resize(size_t(at - pending.data()));
+  return EndOutputRow(file);
+}
+
 bool WritePlotRow(OutputFile& file, RowFormat& format, double time) {
   return writeRow(file, format, [=](char* at) { return appendNumber(at, time); }, ' ');
 }

@@ -30,5 +30,10 @@ RowFormat FormatRows(std::vector<const double*> elements);
 /* Appends "step,time,value,...\n" to the pending text and ends the row; false as EndOutputRow. */
 bool WriteCsvRow(OutputFile& file, RowFormat& format, long step, double time);
 
+/* Appends `count` numbers, shortest-round-trip, after one another with `separator` between
+ * and a line break after, the last field left empty when `lastEmpty`, and ends the row;
+ * false as EndOutputRow. */
+bool WriteNumberRow(OutputFile& file, const double* values, size_t count, bool lastEmpty = false, char separator = ',');
+
 /* Appends "time value ...\n", the picture's row, and ends it; false as EndOutputRow. */
 bool WritePlotRow(OutputFile& file, RowFormat& format, double time);

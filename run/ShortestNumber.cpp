@@ -143,3 +143,8 @@ char* WriteShortest(char* at, double value) {
   if (std::signbit(value)) *at++ = '-';
   return fixed ? writeFixed(at, digits, count, decimal.exponent) : writeScientific(at, digits, count, decimal.exponent);
 }
+
+std::string ExactNumber(double value) {
+  char text[ShortestNumberRoom];
+  return std::string(text, WriteShortest(text, value));
+}

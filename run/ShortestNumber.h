@@ -3,6 +3,7 @@
  * a double, most of a simple model's step; this writer about 30. */
 #pragma once
 #include <cstddef>
+#include <string>
 
 /* Bytes a number may use at `at`: its text, of at most 24 characters, then scratch. */
 constexpr size_t ShortestNumberRoom = 32;
@@ -10,3 +11,6 @@ constexpr size_t ShortestNumberRoom = 32;
 /* Writes at `at` the characters std::to_chars(at, at + ShortestNumberRoom, value) writes, for
  * every double, infinities and NaNs included, and returns the end of the text. */
 char* WriteShortest(char* at, double value);
+
+/* A number as a text of its own, written so that it reads back exactly: WriteShortest's. */
+std::string ExactNumber(double value);

@@ -23,6 +23,10 @@ void IgnoreClosedPipes() { std::signal(SIGPIPE, SIG_IGN); }
 
 int CaughtStopSignal() { return caughtSignal; }
 
+const char* StopSignalName(int signal) {
+  return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "SIGHUP" : "a signal";
+}
+
 void EndBySignal(int signal) {
   std::fflush(nullptr);
   std::signal(signal, SIG_DFL);

@@ -12,5 +12,8 @@ void IgnoreClosedPipes();
 /* The stop signal noted since CatchStopSignals, 0 when none. */
 int CaughtStopSignal();
 
+/* "SIGINT", "SIGTERM" or "SIGHUP", for the message that says what stopped a run. */
+const char* StopSignalName(int signal);
+
 /* Ends the process as `signal` would: its default action, else exit status 128 + signal. */
 [[noreturn]] void EndBySignal(int signal);

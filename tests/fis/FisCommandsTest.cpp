@@ -222,29 +222,33 @@ TEST(FisCommands, EvalRefusesAnUnusableTableOrBlock) {
     std::vector<std::string> words;
     std::string table;
     std::string message;
+    std::string out; /* the rows before the one refused */
   };
   std::string in = dir.file("in.csv");
   const Row rows[] = {
-      {{"eval", model, "chain", "-i", in}, "error\n1\n", "trapeze: eval: " + in + ": line 1: 1 columns where the block has 2 inputs\n"},
-      {{"eval", model, "chain", "-i", in}, "error,rate\n1,2\n1,x\n", "trapeze: eval: " + in + ": line 3: 'x' is not a number\n"},
-      {{"eval", model, "chain", "-i", in}, "error,rate\n1,2,3\n", "trapeze: eval: " + in + ": line 2: 3 values where the header names 2\n"},
-      {{"eval", model, "chain", "-i", in}, "error,rate\n1,\n", "trapeze: eval: " + in + ": line 2: '' is not a number\n"},
-      {{"eval", model, "chain", "-i", in}, "\n", "trapeze: eval: " + in + ": no header row\n"},
-      {{"eval", model, "chain", "-i", dir.file("none.csv")}, "", "trapeze: eval: cannot read " + dir.file("none.csv") + "\n"},
-      {{"eval", model, "error", "-i", in}, "", "trapeze: eval: blocks[0] \"error\": eval evaluates a ChainSet or ChainVal block\n"},
-      {{"eval", model, "nothing", "-i", in}, "", "trapeze: eval: " + model + ": no block nothing\n"},
-      {{"eval", model, "chain", "-i"}, "", "trapeze: eval: -i needs a value\n"},
+      {{"eval", model, "chain", "-i", in}, "error\n1\n", "trapeze: eval: " + in + ": the header has no column \"rate\", input 2 of chain\n", ""},
+      {{"eval", model, "chain", "-i", in}, "error,rate\n1,2\n1,x\n", "trapeze: eval: " + in + ": line 3: \"x\" in column \"rate\" is not a number\n",
+       "error,rate,chain\n1,2,62.22222222222222\n"},
+      {{"eval", model, "chain", "-i", in}, "error,rate\n1,2,3\n", "trapeze: eval: " + in + ": line 2: 3 fields where the header has 2\n",
+       "error,rate,chain\n"},
+      {{"eval", model, "chain", "-i", in}, "error,rate\n1,\n", "trapeze: eval: " + in + ": line 2: \"\" in column \"rate\" is not a number\n",
+       "error,rate,chain\n"},
+      {{"eval", model, "chain", "-i", in}, "\n", "trapeze: eval: " + in + ": empty, where a header of the inputs' names is expected\n", ""},
+      {{"eval", model, "chain", "-i", dir.file("none.csv")}, "", "trapeze: eval: " + dir.file("none.csv") + ": cannot be opened: No such file or directory\n", ""},
+      {{"eval", model, "error", "-i", in}, "", "trapeze: eval: blocks[0] \"error\": eval evaluates a ChainSet or ChainVal block\n", ""},
+      {{"eval", model, "nothing", "-i", in}, "", "trapeze: eval: " + model + ": no block nothing\n", ""},
+      {{"eval", model, "chain", "-i"}, "", "trapeze: eval: -i needs a value\n", ""},
       {{"eval", model, "chain", "-i", in, "-o", model}, "error,rate\n1,2\n",
-       "trapeze: eval: " + model + ": is the model file; an output never overwrites an input\n"},
+       "trapeze: eval: " + model + ": is the model file; an output never overwrites an input\n", ""},
       {{"eval", model, "chain", "-i", in, "-o", in}, "error,rate\n1,2\n",
-       "trapeze: eval: " + in + ": the output would overwrite the input table\n"},
+       "trapeze: eval: " + in + ": the output would overwrite the input table\n", ""},
   };
   for (const Row& row : rows) {
     dir.write("in.csv", row.table);
     HostResult result = RunHost(row.words);
     EXPECT_EQ(result.exitCode, 2) << row.message;
     EXPECT_EQ(result.err.substr(0, result.err.find('\n') + 1), row.message);
-    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.out, row.out) << row.message;
   }
 }
 

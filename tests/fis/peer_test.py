@@ -329,9 +329,8 @@ def controller_blocks(model):
 
 
 def eval_block(model, block, inputs):
-    table = ",".join(f"x{j}" for j in range(len(inputs[0]))) + "\n"
-    table += "".join(",".join(repr(x) for x in row) + "\n" for row in inputs)
-    result = run([TRAPEZE, "eval", model, block], stdin=table)
+    table = "".join(",".join(repr(x) for x in row) + "\n" for row in inputs)
+    result = run([TRAPEZE, "eval", model, block, "--no-header"], stdin=table)
     if result.returncode != 0:
         raise AssertionError(f"trapeze eval {model} {block}: {result.stderr}")
     return [[float(row[-1])] for row in list(csv.reader(result.stdout.splitlines()))[1:]]

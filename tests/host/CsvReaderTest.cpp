@@ -130,7 +130,7 @@ TEST(CsvReader, OpensOnlyWhatItCanReadAsATable) {
   std::string error;
   CsvReader folder, missing, device, fifo;
   EXPECT_FALSE(OpenCsvInput(folder, dir.path, false, error));
-  EXPECT_EQ(error, "is a folder, not a table");
+  EXPECT_EQ(error, "cannot be read: a folder, not a table");
   error.clear();
   EXPECT_FALSE(OpenCsvInput(missing, dir.file("none.csv"), false, error));
   EXPECT_EQ(error, "cannot be opened: No such file or directory");

@@ -11,14 +11,6 @@
 
 namespace {
 
-std::string termsText(const std::vector<PlanTerm>& terms) {
-  std::string text = std::to_string(terms.size()) + "\n";
-  for (const PlanTerm& term : terms)
-    text += term.name + " " + FormatNumber(term.a) + " " + FormatNumber(term.b) + " " + FormatNumber(term.c) + " " +
-            FormatNumber(term.d) + "\n";
-  return text;
-}
-
 std::string premisesText(const ControllerPlan& plan, const PlanRule& rule) {
   std::string text;
   for (size_t j = 0; j < rule.premises.size(); ++j)
@@ -100,17 +92,25 @@ std::string FormatNumber(double value) {
   return std::string(text, result.ptr);
 }
 
+std::string PartitionText(const std::vector<PlanTerm>& terms) {
+  std::string text = std::to_string(terms.size()) + "\n";
+  for (const PlanTerm& term : terms)
+    text += term.name + " " + FormatNumber(term.a) + " " + FormatNumber(term.b) + " " + FormatNumber(term.c) + " " +
+            FormatNumber(term.d) + "\n";
+  return text;
+}
+
 std::string PartitionFileName(const PlanVariable& input) { return input.name + ".partition.txt"; }
 std::string RuleFileName(const PlanOutput& output) { return output.variable.name + ".rules.txt"; }
 std::string DefuzzFileName(const PlanOutput& output) { return output.variable.name + ".defuzz.txt"; }
 
 std::vector<PlanFile> WriteControllerFiles(const ControllerPlan& plan, const std::string& stem) {
   std::vector<PlanFile> files;
-  for (const PlanVariable& input : plan.inputs) files.push_back({PartitionFileName(input), termsText(input.terms)});
+  for (const PlanVariable& input : plan.inputs) files.push_back({PartitionFileName(input), PartitionText(input.terms)});
   for (const PlanOutput& output : plan.outputs) {
     files.push_back({RuleFileName(output), rulesText(plan, output)});
     if (output.kind == MamdaniController)
-      files.push_back({DefuzzFileName(output), termsText(output.variable.terms)});
+      files.push_back({DefuzzFileName(output), PartitionText(output.variable.terms)});
   }
   files.push_back({stem + ".json", modelText(plan)});
   return files;

@@ -58,6 +58,10 @@ bool IsNameCharacter(char c);
 /* Every number is written so that it reads back exactly. */
 std::string FormatNumber(double value);
 
+/* The text of a partition or defuzzification file holding `terms`: the count, then a term
+ * a line, its name and corners. */
+std::string PartitionText(const std::vector<PlanTerm>& terms);
+
 /* The names of the files of a variable: its partition, an output's rules and
  * defuzzification. */
 std::string PartitionFileName(const PlanVariable& input);

@@ -40,13 +40,17 @@ TuningOutcome MinimiseCost(const TuningProblem& problem, const std::function<dou
     optimiser.set_lower_bounds(problem.lower);
     optimiser.set_upper_bounds(problem.upper);
     optimiser.set_min_objective(costOf, &search);
-    optimiser.set_maxeval(problem.trials > 0 ? problem.trials : DefaultTrials(int(dimension)));
     optimiser.set_xtol_rel(1e-6);
     if (problem.initialStep.empty()) optimiser.set_initial_step(0.5);
     else optimiser.set_initial_step(problem.initialStep);
-    std::vector<double> point = problem.start;
+    /* the start is tried first, as it is: the optimiser may begin elsewhere (BOBYQA moves a
+     * start nearer a bound than its first step), and the answer is never worse than it */
+    std::vector<double> point = problem.start, noGradient;
+    costOf(point, noGradient, &search);
+    const int trials = problem.trials > 0 ? problem.trials : DefaultTrials(int(dimension));
+    optimiser.set_maxeval(trials - 1);
     double reached = 0;
-    optimiser.optimize(point, reached);
+    if (trials > 1) optimiser.optimize(point, reached);
   } catch (const nlopt::forced_stop&) {
     search.outcome.note = "stopped when asked";
     search.outcome.stopped = true;

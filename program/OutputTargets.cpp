@@ -92,6 +92,15 @@ bool fail(std::string& error, const std::string& path, const std::string& why) {
 
 } // namespace
 
+std::vector<std::string> ModelInputFiles(const ModelPlan& model) {
+  std::vector<std::string> files;
+  if (model.file != "-") files.push_back(std::filesystem::absolute(model.file).string());
+  for (const BlockEntry& block : model.blocks)
+    for (const std::string& name : blockFiles(block))
+      if (!name.empty()) files.push_back((std::filesystem::path(model.folder) / name).string());
+  return files;
+}
+
 bool CheckOutputTargets(const ModelPlan& model, const std::string& csv, const std::string& plot, std::string& error) {
   std::string why;
   if (csv != "-" && !isWritableTarget(csv, why)) return fail(error, csv, why);

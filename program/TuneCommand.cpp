@@ -74,6 +74,13 @@ bool readProblem(const TuneArguments& arguments, ModelPlan& plan, TuneProblem& p
   problem.modelPath = arguments.model;
   problem.model = json::parse(text, nullptr, false);
   for (const std::string& varied : arguments.varied) {
+    const std::string suffix = ":terms";
+    if (varied.size() > suffix.size() && varied.compare(varied.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      VariedTerms terms;
+      if (!ReadVariedTerms(plan, varied.substr(0, varied.size() - suffix.size()), terms, error)) return false;
+      problem.terms.push_back(terms);
+      continue;
+    }
     VariedField field;
     if (!ReadVariedField(problem.model, varied, field, error)) return false;
     problem.fields.push_back(field);
@@ -132,16 +139,18 @@ void writeAll(int descriptor, const std::string& text) {
 }
 
 /* A worker process: one seeded search, its runs and its result told over `descriptor`. */
-[[noreturn]] void runWorker(const TuneProblem& problem, int index, long runs, unsigned long seed, int descriptor) {
+[[noreturn]] void runWorker(TuneProblem& problem, int index, long runs, unsigned long seed, int descriptor) {
+  problem.trialFolder.clear(); /* the program's is its own: each worker makes one */
   SearchProgress progress = [descriptor](long count, double, bool) { writeAll(descriptor, "run " + std::to_string(count) + "\n"); };
   SearchResult result = SearchFrom(problem, SearchStart(problem, index, seed), runs, seed + static_cast<unsigned long>(index), progress);
   writeAll(descriptor, resultLine(result));
   close(descriptor);
+  RemoveTrialFolder(problem);
   std::fflush(nullptr);
   _exit(result.error.empty() ? 0 : 1);
 }
 
-bool startWorker(const TuneProblem& problem, int index, long runs, unsigned long seed, WorkerResult& worker, std::string& error) {
+bool startWorker(TuneProblem& problem, int index, long runs, unsigned long seed, WorkerResult& worker, std::string& error) {
   int ends[2];
   if (pipe(ends) != 0) return error = std::string("cannot make a pipe: ") + std::strerror(errno), false;
   std::fflush(nullptr);
@@ -206,7 +215,7 @@ void collectWorkers(std::vector<WorkerResult>& workers, long budget, size_t coun
 }
 
 /* The searches, in workers or, for one, in this process; the best of them. */
-SearchResult searchAll(const TuneProblem& problem, const TuneArguments& arguments, std::string& error) {
+SearchResult searchAll(TuneProblem& problem, const TuneArguments& arguments, std::string& error) {
   long workers = arguments.workers > 0 ? arguments.workers : long(std::max(1u, std::thread::hardware_concurrency()));
   workers = std::min(workers, arguments.runs);
   if (workers == 1) {
@@ -227,7 +236,7 @@ SearchResult searchAll(const TuneProblem& problem, const TuneArguments& argument
       break;
     }
   }
-  collectWorkers(results, arguments.runs, problem.fields.size());
+  collectWorkers(results, arguments.runs, SearchStart(problem, 0, arguments.seed).size());
   SearchResult best;
   for (const WorkerResult& worker : results) {
     best.runs += worker.search.runs;
@@ -304,7 +313,7 @@ bool drawBeforeAndAfter(const TrialResult& before, const TrialResult& after, con
   }
   const size_t panels = width - 2;
   std::string commands = PictureTerminal(path, 900, int(std::max<size_t>(2, panels)) * 220) + "set multiplot layout " +
-                         std::to_string(panels) + ",1\nset key outside right\n";
+                         std::to_string(panels) + ",1\nset key outside right\nset autoscale xfix\n";
   const std::string rowsFile = QuoteForGnuplot(folder + "/rows.dat");
   for (size_t c = 0; c < panels; ++c)
     commands += "plot " + rowsFile + " using 1:" + std::to_string(2 + c) + " with lines lc rgb '#b0b0b0' title " +
@@ -318,31 +327,53 @@ bool drawBeforeAndAfter(const TrialResult& before, const TrialResult& after, con
 
 std::string describeCost(const TrialResult& trial) { return trial.ran ? ExactNumber(trial.cost) : "none (" + trial.message + ")"; }
 
+/* The tuned model, and the partitions of every block whose terms were tuned beside it, each
+ * under a name of its own (TUNED.BLOCK.FILE), never over the model's own files. */
 ExitCode writeTuned(const TuneArguments& arguments, const ModelPlan& plan, const TuneProblem& problem,
                     const SearchResult& best, std::string& error) {
   json tuned = problem.model;
-  SetVariedFields(tuned, problem.fields, best.best);
+  SetVariedFields(tuned, problem.fields, std::vector<double>(best.best.begin(), best.best.begin() + long(problem.fields.size())));
   std::filesystem::path out = std::filesystem::absolute(arguments.out);
   renameDataFiles(tuned, std::filesystem::path(plan.folder), out.parent_path());
-  FileSet set{{{out.string(), ModelText(tuned)}}, {std::filesystem::absolute(arguments.model).string()}, false};
+  FileSet set{{}, ModelInputFiles(plan), false};
+  const double* gaps = best.best.data() + problem.fields.size();
+  for (const VariedTerms& terms : problem.terms) {
+    std::vector<std::string> texts = TermTexts(terms, gaps);
+    for (const CornerLayout& layout : terms.layouts) gaps += layout.gapCount;
+    std::string names;
+    for (size_t j = 0; j < texts.size(); ++j) {
+      std::string name = TunedPartitionName(out.stem().string(), terms, j);
+      set.files.push_back({(out.parent_path() / name).string(), texts[j]});
+      names += (j == 0 ? "" : " ") + name;
+    }
+    for (json& block : tuned["blocks"])
+      if (block["name"] == terms.block) block["parameters"][size_t(terms.partitionsParameter)] = names;
+  }
+  set.files.push_back({out.string(), ModelText(tuned)});
   FileSetOutcome outcome = WriteFileSet(set, error);
   return outcome == FileSetOutcome::Written ? ExitSuccess : outcome == FileSetOutcome::Refused ? ExitModelError : ExitBlockError;
 }
 
 ExitCode tune(const TuneArguments& arguments, const ModelPlan& plan, TuneProblem& problem) {
   std::string error;
-  TrialResult before = RunTrial(problem, SearchStart(problem, 0, arguments.seed));
+  TrialResult before = RunWithOverrides(problem, json::object());
   if (!before.table.columns.empty() && !CheckCostSignals(problem.costs, before.table.columns, error))
     return SayProblem("tune: " + error, ExitModelError);
   SearchResult best = searchAll(problem, arguments, error);
   if (!error.empty()) return SayProblem("tune: " + error, ExitBlockError);
-  if (!best.found)
-    return SayProblem("tune: no run of the " + std::to_string(best.runs) + " finished; the first: " + before.message, ExitBlockError);
+  if (!best.found) {
+    TrialResult first = RunTrial(problem, SearchStart(problem, 0, arguments.seed));
+    return SayProblem("tune: no run of the " + std::to_string(best.runs) + " finished; the first: " + first.message, ExitBlockError);
+  }
   TrialResult after = RunTrial(problem, best.best);
   std::printf("cost before %s\ncost after %s\n", describeCost(before).c_str(), describeCost(after).c_str());
   for (size_t i = 0; i < problem.fields.size(); ++i)
     std::printf("%s %s (was %s)\n", problem.fields[i].name.c_str(), ExactNumber(best.best[i]).c_str(),
                 ExactNumber(problem.fields[i].start).c_str());
+  for (const VariedTerms& terms : problem.terms)
+    for (size_t j = 0; j < terms.files.size(); ++j)
+      std::printf("%s:terms %s: %s\n", terms.block.c_str(), terms.files[j].c_str(),
+                  TunedPartitionName(std::filesystem::path(arguments.out).stem().string(), terms, j).c_str());
   std::printf("runs %ld\n", best.runs);
   std::fflush(stdout);
   ExitCode code = writeTuned(arguments, plan, problem, best, error);
@@ -371,6 +402,7 @@ ExitCode TuneCommand(const std::vector<std::string>& words, DeliverableShelf& sh
   else {
     CatchStopSignals();
     code = tune(arguments, plan, problem);
+    RemoveTrialFolder(problem);
   }
   ReleaseModel(plan);
   if (int signal = CaughtStopSignal(); signal != 0) EndBySignal(signal);

@@ -3,8 +3,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <random>
 
+#include <unistd.h>
+
+#include "FileSet.h"
 #include "ModelFile.h"
 #include "Signals.h"
 #include "Tuning.h"
@@ -16,12 +23,23 @@ bool stopCaught() { return CaughtStopSignal() != 0; }
 
 } // namespace
 
-TrialResult RunTrial(const TuneProblem& problem, const std::vector<double>& values) {
+TrialResult RunTrial(TuneProblem& problem, const std::vector<double>& values) {
+  nlohmann::ordered_json overrides;
+  std::string error;
+  if (!TrialOverrides(problem, values, overrides, error)) {
+    TrialResult trial;
+    trial.message = error;
+    return trial;
+  }
+  return RunWithOverrides(problem, overrides);
+}
+
+TrialResult RunWithOverrides(const TuneProblem& problem, const nlohmann::ordered_json& overrides) {
   TrialResult trial;
   ModelPlan plan;
   std::string error;
   std::vector<std::string> messages;
-  if (!ReadModelFileWithOverrides(problem.modelPath, VariedOverrides(problem.model, problem.fields, values).dump(), plan, error)) {
+  if (!ReadModelFileWithOverrides(problem.modelPath, overrides.dump(), plan, error)) {
     trial.message = error;
     ReleaseModel(plan);
     return trial;
@@ -43,31 +61,80 @@ TrialResult RunTrial(const TuneProblem& problem, const std::vector<double>& valu
   return trial;
 }
 
-std::vector<double> SearchStart(const TuneProblem& problem, int index, unsigned long seed) {
-  std::vector<double> start;
-  std::mt19937_64 random(seed + static_cast<unsigned long>(index));
+void BoundVariedValues(const TuneProblem& problem, std::vector<double>& lower, std::vector<double>& upper,
+                       std::vector<double>& start) {
   for (const VariedField& field : problem.fields) {
-    std::uniform_real_distribution<double> within(field.low, field.high);
-    start.push_back(index == 0 ? std::clamp(field.start, field.low, field.high) : within(random));
+    lower.push_back(field.low);
+    upper.push_back(field.high);
+    start.push_back(std::clamp(field.start, field.low, field.high));
   }
+  for (const VariedTerms& terms : problem.terms) BoundTermGaps(terms, lower, upper, start);
+}
+
+bool TrialOverrides(TuneProblem& problem, const std::vector<double>& values, nlohmann::ordered_json& overrides,
+                    std::string& error) {
+  std::vector<double> fieldValues(values.begin(), values.begin() + long(problem.fields.size()));
+  nlohmann::ordered_json model = problem.model;
+  SetVariedFields(model, problem.fields, fieldValues);
+  overrides = VariedOverrides(problem.model, problem.fields, fieldValues);
+  if (problem.terms.empty()) return true;
+  if (problem.trialFolder.empty()) {
+    std::string pattern = (std::getenv("TMPDIR") != nullptr ? std::string(std::getenv("TMPDIR")) : "/tmp") + "/trapeze-tune-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return error = "cannot make a folder for the trials' partitions: " + std::string(std::strerror(errno)), false;
+    problem.trialFolder = pattern;
+  }
+  const double* gaps = values.data() + problem.fields.size();
+  for (size_t t = 0; t < problem.terms.size(); ++t) {
+    const VariedTerms& terms = problem.terms[t];
+    std::vector<std::string> texts = TermTexts(terms, gaps);
+    for (const CornerLayout& layout : terms.layouts) gaps += layout.gapCount;
+    std::string names;
+    FileSet set;
+    for (size_t j = 0; j < texts.size(); ++j) {
+      std::string path = problem.trialFolder + "/" + std::to_string(t) + "." + std::to_string(j) + ".txt";
+      set.files.push_back({path, texts[j]});
+      names += (j == 0 ? "" : " ") + path;
+    }
+    if (WriteFileSet(set, error) != FileSetOutcome::Written) return false;
+    for (nlohmann::ordered_json& block : model["blocks"])
+      if (block["name"] == terms.block) {
+        block["parameters"][size_t(terms.partitionsParameter)] = names;
+        overrides[terms.block]["parameters"] = block["parameters"];
+      }
+  }
+  return true;
+}
+
+void RemoveTrialFolder(TuneProblem& problem) {
+  if (problem.trialFolder.empty()) return;
+  std::error_code failure;
+  std::filesystem::remove_all(problem.trialFolder, failure);
+  problem.trialFolder.clear();
+}
+
+std::vector<double> SearchStart(const TuneProblem& problem, int index, unsigned long seed) {
+  std::vector<double> lower, upper, start;
+  BoundVariedValues(problem, lower, upper, start);
+  std::mt19937_64 random(seed + static_cast<unsigned long>(index));
+  for (size_t i = 0; index > 0 && i < start.size(); ++i) start[i] = std::uniform_real_distribution<double>(lower[i], upper[i])(random);
   return start;
 }
 
-SearchResult SearchFrom(const TuneProblem& problem, const std::vector<double>& start, long runs, unsigned long seed,
+SearchResult SearchFrom(TuneProblem& problem, const std::vector<double>& start, long runs, unsigned long seed,
                         const SearchProgress& progress) {
   SearchResult result;
   TuningProblem search;
+  std::vector<double> own;
+  BoundVariedValues(problem, search.lower, search.upper, own);
   search.start = start;
-  for (const VariedField& field : problem.fields) {
-    search.lower.push_back(field.low);
-    search.upper.push_back(field.high);
-    search.initialStep.push_back((field.high - field.low) / 4); /* the first trials reach across the range */
-  }
+  /* the first trials reach a quarter across a field's range, half the mean gap of a partition */
+  for (size_t i = 0; i < start.size(); ++i)
+    search.initialStep.push_back(i < problem.fields.size() ? (search.upper[i] - search.lower[i]) / 4 : 0.5);
   search.trials = int(std::min<long>(runs, 1L << 30));
   search.seed = seed;
   search.stopRequested = stopCaught;
   auto cost = [&](const double* point) {
-    std::vector<double> values(point, point + problem.fields.size());
+    std::vector<double> values(point, point + start.size());
     TrialResult trial = RunTrial(problem, values);
     ++result.runs;
     if (trial.ran && (!result.found || trial.cost < result.bestCost)) {

@@ -13,14 +13,29 @@
 #include "Deliverables.h"
 #include "TuneCost.h"
 #include "TuneSpace.h"
+#include "TuneTerms.h"
 
 struct TuneProblem {
   std::string modelPath;  /* the model file, read again at every run */
   nlohmann::ordered_json model;   /* its JSON, for the overrides */
   std::vector<VariedField> fields;
+  std::vector<VariedTerms> terms; /* their gaps follow the fields' values */
   std::vector<CostTerm> costs;
   DeliverableShelf* shelf = nullptr;
+  std::string trialFolder;        /* where a trial's partitions go, made at the first */
 };
+
+/* The varied values' bounds and the model's own values: the fields', then every gap. */
+void BoundVariedValues(const TuneProblem& problem, std::vector<double>& lower, std::vector<double>& upper,
+                       std::vector<double>& start);
+
+/* The overrides of a run at `values`; the trial's partition files written when terms vary.
+ * False with `error` when they cannot be. */
+bool TrialOverrides(TuneProblem& problem, const std::vector<double>& values, nlohmann::ordered_json& overrides,
+                    std::string& error);
+
+/* Removes the trial folder, when there is one. */
+void RemoveTrialFolder(TuneProblem& problem);
 
 struct TrialResult {
   bool ran = false;     /* the run finished and its cost is finite */
@@ -30,7 +45,10 @@ struct TrialResult {
 };
 
 /* Runs the model at `values` of the fields and measures it. */
-TrialResult RunTrial(const TuneProblem& problem, const std::vector<double>& values);
+TrialResult RunTrial(TuneProblem& problem, const std::vector<double>& values);
+
+/* Runs the model with `overrides` (an empty object: the model as it is) and measures it. */
+TrialResult RunWithOverrides(const TuneProblem& problem, const nlohmann::ordered_json& overrides);
 
 struct SearchResult {
   std::vector<double> best;
@@ -46,7 +64,7 @@ using SearchProgress = std::function<void(long runs, double bestCost, bool found
 
 /* One search from `start` of at most `runs` runs; NLopt's own random choices seeded by
  * `seed`. A stop signal caught (CatchStopSignals) ends it with the best so far. */
-SearchResult SearchFrom(const TuneProblem& problem, const std::vector<double>& start, long runs, unsigned long seed,
+SearchResult SearchFrom(TuneProblem& problem, const std::vector<double>& start, long runs, unsigned long seed,
                         const SearchProgress& progress);
 
 /* The start of the search number `index` of a seeded set: the model's own values for the

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "TestSupport.h"
@@ -153,6 +154,48 @@ TEST(Tune, TheTunedModelRunsFromItsOwnFolder) {
   EXPECT_NE(slurp(dir.file("out/tuned.json")).find(R"("parameters": ["../level.txt"])"), std::string::npos)
       << slurp(dir.file("out/tuned.json"));
   EXPECT_EQ(RunHost({"run", dir.file("out/tuned.json")}).exitCode, 0);
+}
+
+/* BLOCK:terms moves the corners of the tank controller's partitions: each keeps its names,
+ * its span and its order; the tuned files sit beside the tuned model, the model's own are
+ * untouched, and the tuned model runs to the printed cost. */
+TEST(Tune, TunesTheTermsOfAControllerBlock) {
+  TempDir dir;
+  for (const char* name : {"error.txt", "change.txt", "rules.txt", "move.txt"})
+    dir.write(name, slurp(SourcePath(std::string("examples/tank/") + name)));
+  std::string text = std::regex_replace(slurp(SourcePath("examples/python/tank-gain.json")), std::regex("\\.\\./tank/"), "");
+  std::string model = dir.write("tank.json", text);
+  HostResult tuned = RunHost({"tune", model, "--vary", "controller:terms", "--cost", "iae:setpoint-level", "--runs", "60",
+                              "--workers", "2", "-o", dir.file("tuned.json")});
+  ASSERT_EQ(tuned.exitCode, 0) << tuned.err;
+  EXPECT_LT(printed(tuned.out, "cost after"), printed(tuned.out, "cost before"));
+  EXPECT_EQ(slurp(dir.file("error.txt")), slurp(SourcePath("examples/tank/error.txt")));
+  std::vector<std::string> names;
+  std::istringstream partition(slurp(dir.file("tuned.controller.error.txt")));
+  int count = 0;
+  partition >> count;
+  ASSERT_EQ(count, 3);
+  double previousA = -1e300, first = 0, last = 0;
+  for (int t = 0; t < count; ++t) {
+    std::string name;
+    double a, b, c, d;
+    partition >> name >> a >> b >> c >> d;
+    names.push_back(name);
+    EXPECT_TRUE(a <= b && b <= c && c <= d) << name;
+    EXPECT_LE(previousA, a);
+    previousA = a;
+    if (t == 0) first = a;
+    last = d;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"negative", "zero", "positive"}));
+  EXPECT_EQ(first, -10);
+  EXPECT_EQ(last, 10);
+  HostResult rerun = RunHost({"run", dir.file("tuned.json")});
+  ASSERT_EQ(rerun.exitCode, 0) << rerun.err;
+  std::vector<std::vector<std::string>> rows = ParseCsv(rerun.out);
+  double iae = 0;
+  for (size_t r = 1; r < rows.size(); ++r) iae += std::fabs(std::strtod(rows[r][2].c_str(), nullptr) - std::strtod(rows[r][3].c_str(), nullptr));
+  EXPECT_EQ(iae, printed(tuned.out, "cost after"));
 }
 
 /* SIGINT ends the search at the run under way, with the best so far written and said. */

@@ -7,23 +7,35 @@
 
 #include <cctype>
 
-void SkipWhiteSpace(FILE* file) {
+bool SkipWhiteSpace(FILE* file, TextPosition* position) {
   int c;
   while ((c = std::fgetc(file)) != EOF && std::isspace(c)) {
+    if (c == '\n' && position != nullptr) ++position->line;
   }
-  if (c != EOF) std::ungetc(c, file);
+  if (c == EOF) return false;
+  std::ungetc(c, file);
+  return true;
 }
 
-bool ScanInteger(FILE* file, int* value) {
+/* Skips to the next token and notes the line it begins on, if there is one. */
+static void skipToToken(FILE* file, TextPosition* position) {
+  if (SkipWhiteSpace(file, position) && position != nullptr) position->tokenLine = position->line;
+}
+
+bool ScanInteger(FILE* file, int* value, TextPosition* position) {
+  skipToToken(file, position);
   bool converted = std::fscanf(file, "%d", value) == 1;
-  if (converted) SkipWhiteSpace(file);
+  if (converted) SkipWhiteSpace(file, position);
   return converted;
 }
 
-bool ScanNumber(FILE* file, double* value) { return std::fscanf(file, "%lf", value) == 1; }
+bool ScanNumber(FILE* file, double* value, TextPosition* position) {
+  skipToToken(file, position);
+  return std::fscanf(file, "%lf", value) == 1;
+}
 
-bool ScanName(FILE* file, NameToken* token) {
-  SkipWhiteSpace(file);
+bool ScanName(FILE* file, NameToken* token, TextPosition* position) {
+  skipToToken(file, position);
   token->length = 0;
   token->text[0] = '\0';
   int c;
@@ -36,21 +48,17 @@ bool ScanName(FILE* file, NameToken* token) {
   return token->length > 0;
 }
 
-int ScanNamedRecord(FILE* file, NameToken* name, double* numbers, int count) {
-  if (!ScanName(file, name)) return 0;
+int ScanNamedRecord(FILE* file, NameToken* name, double* numbers, int count, TextPosition* position) {
+  bool named = ScanName(file, name, position);
+  if (position != nullptr) position->recordLine = position->tokenLine;
+  if (!named) return 0;
   int converted = 1;
-  while (converted <= count && ScanNumber(file, &numbers[converted - 1])) ++converted;
-  if (converted == count + 1) SkipWhiteSpace(file);
+  while (converted <= count && ScanNumber(file, &numbers[converted - 1], position)) ++converted;
+  if (converted == count + 1) SkipWhiteSpace(file, position);
   return converted;
 }
 
-bool AtEndOfFile(FILE* file) {
-  SkipWhiteSpace(file);
-  int c = std::fgetc(file);
-  if (c == EOF) return true;
-  std::ungetc(c, file);
-  return false;
-}
+bool AtEndOfFile(FILE* file, TextPosition* position) { return !SkipWhiteSpace(file, position); }
 
 FILE* OpenDataFile(const char* name) {
   /* without O_NONBLOCK, opening a FIFO would wait for a writer before fstat could look */

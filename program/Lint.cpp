@@ -2,10 +2,8 @@
 #include "Lint.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 
 #include "TextReader.h"
@@ -15,43 +13,21 @@ namespace {
 constexpr size_t NameCapacity = 32;  /* characters of a name */
 constexpr size_t SymbolCapacity = 100; /* conclusion symbols of a Mamdani rule file */
 
-struct Token {
-  std::string text;
-  int line;
+/* A data file read by the blocks' own tokenizer, the line of each token counted. */
+struct LintFile {
+  FILE* file = nullptr;
+  TextPosition at;
+  explicit LintFile(const std::string& path) : file(OpenDataFile(path.c_str())) {}
+  ~LintFile() {
+    if (file != nullptr) std::fclose(file);
+  }
+  LintFile(const LintFile&) = delete;
+  LintFile& operator=(const LintFile&) = delete;
 };
 
-/* The file's tokens with their lines; false when it cannot be opened as the blocks open it. */
-bool readTokens(const std::string& path, std::vector<Token>& tokens) {
-  FILE* file = OpenDataFile(path.c_str());
-  if (file == nullptr) return false;
-  std::string token;
-  int line = 1, tokenLine = 1;
-  for (int c; (c = std::fgetc(file)) != EOF;) {
-    if (std::isspace(c) == 0) {
-      if (token.empty()) tokenLine = line;
-      token += char(c);
-      continue;
-    }
-    if (!token.empty()) tokens.push_back({token, tokenLine});
-    token.clear();
-    line += c == '\n' ? 1 : 0;
-  }
-  if (!token.empty()) tokens.push_back({token, tokenLine});
-  std::fclose(file);
-  return true;
-}
-
-/* A leading number as "%lf" takes it: some characters read as one. */
-bool readLeading(const std::string& text, double& value) {
-  char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return end != text.c_str();
-}
-
-bool readCount(const std::string& text, long& count) {
-  char* end = nullptr;
-  count = std::strtol(text.c_str(), &end, 10);
-  return end != text.c_str();
+/* A name as a finding shows it: a name cut at its slot marked so. */
+std::string nameText(const NameToken& token) {
+  return std::string(token.text) + (token.length > NameCapacity ? "..." : "");
 }
 
 std::string number(double value) {
@@ -102,23 +78,22 @@ void lintGaps(const LintPartition& partition, std::vector<Finding>& findings) {
 LintPartition LintPartitionFile(const std::string& path, bool isPartition, std::vector<Finding>& findings) {
   LintPartition partition;
   partition.file = path;
-  std::vector<Token> tokens;
-  if (!readTokens(path, tokens)) return note(findings, path, 0, true, "cannot be opened as a regular file"), partition;
-  long count = 0;
-  if (tokens.empty() || !readCount(tokens[0].text, count))
-    return note(findings, path, 1, true, "the file cannot be read: no term count first"), partition;
-  for (long t = 0; t < count; ++t) {
-    size_t at = size_t(1 + 5 * t);
+  LintFile file(path);
+  if (file.file == nullptr) return note(findings, path, 0, true, "cannot be opened as a regular file"), partition;
+  int count = 0;
+  if (!ScanInteger(file.file, &count, &file.at))
+    return note(findings, path, file.at.tokenLine, true, "the file cannot be read: no term count first"), partition;
+  for (int t = 0; t < count; ++t) {
     LintTerm term{};
-    bool whole = at + 4 < tokens.size() && readLeading(tokens[at + 1].text, term.a) && readLeading(tokens[at + 2].text, term.b) &&
-                 readLeading(tokens[at + 3].text, term.c) && readLeading(tokens[at + 4].text, term.d);
-    int line = at < tokens.size() ? tokens[at].line : tokens.back().line;
+    NameToken name;
+    double abscissae[4];
+    bool whole = ScanNamedRecord(file.file, &name, abscissae, 4, &file.at) == 5;
+    int line = file.at.recordLine;
     if (!whole) return note(findings, path, line, true, "term " + std::to_string(t + 1) + " of " + std::to_string(count) +
                                                              " is not a name and four numbers: the file cannot be read"),
                        partition;
-    term.name = tokens[at].text;
-    term.line = line;
-    if (term.name.size() > NameCapacity)
+    term = LintTerm{nameText(name), abscissae[0], abscissae[1], abscissae[2], abscissae[3], line};
+    if (name.length > NameCapacity)
       return note(findings, path, line, true, "the name " + term.name + " is longer than 32 characters"), partition;
     for (const LintTerm& earlier : partition.terms)
       if (earlier.name == term.name)
@@ -145,24 +120,25 @@ LintRules namedRules(const std::string& path) {
 
 struct RuleReading {
   const std::string& file;
-  const std::vector<Token>& tokens;
+  LintFile& text;
   const std::vector<const LintPartition*>& inputs;
   std::vector<Finding>& findings;
-  size_t at = 1;
   LintRules rules;
 };
 
 /* The term that premise token `name` of input j names, -1 for "*"; -2 after noting an error. */
-int findPremise(RuleReading& reading, size_t j, const Token& token, int rule) {
-  if (token.text == "*") return -1;
-  if (token.text.size() > NameCapacity)
-    return note(reading.findings, reading.file, token.line, true, "the name " + token.text + " is longer than 32 characters"), -2;
+int findPremise(RuleReading& reading, size_t j, const NameToken& token, int rule) {
+  std::string name = nameText(token);
+  int line = reading.text.at.tokenLine;
+  if (name == "*") return -1;
+  if (token.length > NameCapacity)
+    return note(reading.findings, reading.file, line, true, "the name " + name + " is longer than 32 characters"), -2;
   if (reading.inputs.empty()) return 0; /* the partitions are not known here */
   const std::vector<LintTerm>& terms = reading.inputs[j]->terms;
   for (size_t t = 0; t < terms.size(); ++t)
-    if (terms[t].name == token.text) return int(t);
-  note(reading.findings, reading.file, token.line, true,
-       "rule " + std::to_string(rule) + ": " + token.text + " is no term of input " + std::to_string(j + 1) + " (" +
+    if (terms[t].name == name) return int(t);
+  note(reading.findings, reading.file, line, true,
+       "rule " + std::to_string(rule) + ": " + name + " is no term of input " + std::to_string(j + 1) + " (" +
            reading.inputs[j]->file + ")");
   return -2;
 }
@@ -176,12 +152,13 @@ double tableRoom(const std::vector<const LintPartition*>& inputs, double first) 
 
 /* Reads the premises of one rule; false after noting an error. */
 bool readPremises(RuleReading& reading, int count, int rule, std::vector<int>& premises) {
-  for (int j = 0; j < count; ++j, ++reading.at) {
-    if (reading.at >= reading.tokens.size())
-      return note(reading.findings, reading.file, reading.tokens.back().line, true,
+  for (int j = 0; j < count; ++j) {
+    NameToken token;
+    if (!ScanName(reading.text.file, &token, &reading.text.at))
+      return note(reading.findings, reading.file, reading.text.at.tokenLine, true,
                   "rule " + std::to_string(rule) + " is cut short by the end of the file"),
              false;
-    int term = findPremise(reading, size_t(j), reading.tokens[reading.at], rule);
+    int term = findPremise(reading, size_t(j), token, rule);
     if (term == -2) return false;
     premises.push_back(term);
   }
@@ -190,24 +167,24 @@ bool readPremises(RuleReading& reading, int count, int rule, std::vector<int>& p
 
 /* Notes the rules left unread once the table is full. */
 bool isTableFull(RuleReading& reading, double room) {
-  if (room < 0 || double(reading.rules.premises.size()) < room || reading.at >= reading.tokens.size()) return false;
-  note(reading.findings, reading.file, reading.tokens[reading.at].line, true,
+  if (room < 0 || double(reading.rules.premises.size()) < room || AtEndOfFile(reading.text.file, &reading.text.at))
+    return false;
+  note(reading.findings, reading.file, reading.text.at.line, true,
        "rule " + std::to_string(reading.rules.premises.size() + 1) + " and those after it are not read: the rule table holds " +
            number(room) + " rules");
   return true;
 }
 
-bool readHeader(const std::string& path, const std::vector<Token>& tokens, int values, long header[2],
-                std::vector<Finding>& findings) {
+bool readHeader(const std::string& path, LintFile& file, int values, int header[2], std::vector<Finding>& findings) {
   for (int k = 0; k < values; ++k)
-    if (tokens.size() <= size_t(k) || !readCount(tokens[size_t(k)].text, header[k]))
-      return note(findings, path, 1, true, "the file cannot be read: its header is not " +
+    if (!ScanInteger(file.file, &header[k], &file.at))
+      return note(findings, path, file.at.tokenLine, true, "the file cannot be read: its header is not " +
                                                std::string(values == 2 ? "two counts" : "a count")),
              false;
   return true;
 }
 
-bool matchInputs(const std::string& path, long premises, int inputCount, std::vector<Finding>& findings) {
+bool matchInputs(const std::string& path, int premises, int inputCount, std::vector<Finding>& findings) {
   if (premises == inputCount) return true;
   note(findings, path, 1, true, "the rules have " + std::to_string(premises) + " premises, the block " + std::to_string(inputCount) + " inputs");
   return false;
@@ -223,30 +200,29 @@ std::string premiseKey(const std::vector<int>& premises) {
 
 LintRules LintMamdaniFile(const std::string& path, const std::vector<const LintPartition*>& inputs, int inputCount,
                           std::vector<Finding>& findings) {
-  std::vector<Token> tokens;
-  long header[2] = {0, 0};
-  if (!readTokens(path, tokens)) return note(findings, path, 0, true, "cannot be opened as a regular file"), namedRules(path);
-  if (!readHeader(path, tokens, 2, header, findings) || !matchInputs(path, header[0], inputCount, findings)) return namedRules(path);
-  RuleReading reading{path, tokens, inputs, findings, 2, namedRules(path)};
+  LintFile file(path);
+  int header[2] = {0, 0};
+  if (file.file == nullptr) return note(findings, path, 0, true, "cannot be opened as a regular file"), namedRules(path);
+  if (!readHeader(path, file, 2, header, findings) || !matchInputs(path, header[0], inputCount, findings)) return namedRules(path);
+  RuleReading reading{path, file, inputs, findings, namedRules(path)};
   double room = tableRoom(inputs, double(header[1]));
   std::map<std::string, int> seen; /* premises and conclusion: the rule */
-  while (reading.at < tokens.size() && !isTableFull(reading, room)) {
-    int rule = int(reading.rules.premises.size()) + 1, line = tokens[reading.at].line;
+  while (!AtEndOfFile(file.file, &file.at) && !isTableFull(reading, room)) {
+    int rule = int(reading.rules.premises.size()) + 1, line = file.at.line;
     std::vector<int> premises;
     if (!readPremises(reading, inputCount, rule, premises)) return reading.rules;
-    if (reading.at >= tokens.size())
-      return note(findings, path, tokens.back().line, true, "rule " + std::to_string(rule) + " has no conclusion"), reading.rules;
-    const Token& conclusion = tokens[reading.at++];
-    if (conclusion.text.size() > NameCapacity)
-      return note(findings, path, conclusion.line, true, "the name " + conclusion.text + " is longer than 32 characters"), reading.rules;
+    NameToken token;
+    if (!ScanName(file.file, &token, &file.at))
+      return note(findings, path, file.at.tokenLine, true, "rule " + std::to_string(rule) + " has no conclusion"), reading.rules;
+    std::string conclusion = nameText(token);
+    if (token.length > NameCapacity)
+      return note(findings, path, file.at.tokenLine, true, "the name " + conclusion + " is longer than 32 characters"), reading.rules;
     double weight = 0;
-    bool weighted = reading.at < tokens.size() && readLeading(tokens[reading.at].text, weight);
-    if (weighted && weight == 0)
-      note(findings, path, tokens[reading.at].line, false, "rule " + std::to_string(rule) + ": a weight of 0 is taken as 1");
-    reading.at += weighted ? 1 : 0;
-    auto symbol = std::find(reading.rules.symbols.begin(), reading.rules.symbols.end(), conclusion.text);
-    if (symbol == reading.rules.symbols.end()) reading.rules.symbols.push_back(conclusion.text);
-    auto [earlier, fresh] = seen.emplace(premiseKey(premises) + conclusion.text, rule);
+    if (ScanNumber(file.file, &weight, &file.at) && weight == 0)
+      note(findings, path, file.at.tokenLine, false, "rule " + std::to_string(rule) + ": a weight of 0 is taken as 1");
+    auto symbol = std::find(reading.rules.symbols.begin(), reading.rules.symbols.end(), conclusion);
+    if (symbol == reading.rules.symbols.end()) reading.rules.symbols.push_back(conclusion);
+    auto [earlier, fresh] = seen.emplace(premiseKey(premises) + conclusion, rule);
     if (!fresh) note(findings, path, line, false, "rule " + std::to_string(rule) + " repeats rule " + std::to_string(earlier->second));
     reading.rules.premises.push_back(premises);
     reading.rules.lines.push_back(line);
@@ -262,23 +238,22 @@ LintRules LintMamdaniFile(const std::string& path, const std::vector<const LintP
 
 LintRules LintSugenoFile(const std::string& path, const std::vector<const LintPartition*>& inputs, int inputCount,
                          std::vector<Finding>& findings) {
-  std::vector<Token> tokens;
-  long header[2] = {0, 0};
-  if (!readTokens(path, tokens)) return note(findings, path, 0, true, "cannot be opened as a regular file"), namedRules(path);
-  if (!readHeader(path, tokens, 1, header, findings) || !matchInputs(path, header[0], inputCount, findings)) return namedRules(path);
-  RuleReading reading{path, tokens, inputs, findings, 1, namedRules(path)};
+  LintFile file(path);
+  int header[2] = {0, 0};
+  if (file.file == nullptr) return note(findings, path, 0, true, "cannot be opened as a regular file"), namedRules(path);
+  if (!readHeader(path, file, 1, header, findings) || !matchInputs(path, header[0], inputCount, findings)) return namedRules(path);
+  RuleReading reading{path, file, inputs, findings, namedRules(path)};
   double room = tableRoom(inputs, 1.0);
   std::map<std::string, std::pair<int, double>> seen; /* premises: the rule and its conclusion */
-  while (reading.at < tokens.size() && !isTableFull(reading, room)) {
-    int rule = int(reading.rules.premises.size()) + 1, line = tokens[reading.at].line;
+  while (!AtEndOfFile(file.file, &file.at) && !isTableFull(reading, room)) {
+    int rule = int(reading.rules.premises.size()) + 1, line = file.at.line;
     std::vector<int> premises;
     double conclusion = 0;
     if (!readPremises(reading, inputCount, rule, premises)) return reading.rules;
-    if (reading.at >= tokens.size() || !readLeading(tokens[reading.at].text, conclusion))
-      return note(findings, path, reading.at < tokens.size() ? tokens[reading.at].line : tokens.back().line, true,
+    if (!ScanNumber(file.file, &conclusion, &file.at))
+      return note(findings, path, file.at.tokenLine, true,
                   "rule " + std::to_string(rule) + " has no number as its conclusion: the file cannot be read"),
              reading.rules;
-    ++reading.at;
     auto [earlier, fresh] = seen.emplace(premiseKey(premises), std::make_pair(rule, conclusion));
     if (!fresh)
       note(findings, path, line, false,

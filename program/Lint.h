@@ -1,5 +1,5 @@
-/* trapeze host: the lint of a controller's data files, read token by token as the blocks read
- * them but keeping each token's line, so that every finding names its file and line in the
+/* trapeze host: the lint of a controller's data files, read by the blocks' own tokenizer (TextReader.h)
+ * with the line of each token counted, so that every finding names its file and line in the
  * compiler style: what would stop a block at start or make it compute something else silently
  * is an error, the rest a warning. */
 #pragma once

@@ -76,6 +76,8 @@ TEST(Check, EachFindingOnItsFixture) {
       {"Sugeno rules of equal premises", withRules("2\nlow small 1\nlow small 5\nlow large 2\nhigh * 3\n"),
        "rules.txt:3: warning: rule 2 has the premises of rule 1 with another conclusion\n", 0},
       {"a name no term has", withRules("2\nlow tiny 1\n"), "rules.txt:2: error: rule 1: tiny is no term of input 2 (y.txt)\n", 1},
+      {"a conclusion the block reads as a number and a name", withRules("2\nlow small 1.5x\n"),
+       "rules.txt:2: error: rule 2: x is no term of input 1 (x.txt)\n", 1},
       {"premises that are not the inputs", withRules("3\nlow small * 1\n"), "rules.txt:1: error: the rules have 3 premises, the block 2 inputs\n", 1},
       {"a weight of 0 and a repeated Mamdani rule", mamdani("2 2\nlow small slow 0\nlow large slow\nhigh * fast\nhigh * fast 1\n"),
        "rules.txt:2: warning: rule 1: a weight of 0 is taken as 1\n"

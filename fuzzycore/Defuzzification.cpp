@@ -1,4 +1,11 @@
-/* Trapeze fuzzy core: defuzzification. */
+/* Trapeze fuzzy core: defuzzification. Term i of the defuzzification file belongs to
+ * registered symbol i, whatever order the file names them in, and grade i of a step is that
+ * symbol's. What a step reads (the attributes, the centre of gravity's range, step and grid)
+ * is computed once at start from the terms, the method and the number of points alone. The
+ * centre of gravity walks its abscissae from the smallest a by adding the step again and
+ * again, never as a multiple of it, so that the grid laid out at start and the grading as it
+ * goes visit the same abscissae and give the same sums to the bit. A method that has no value
+ * to give reports it and returns 0. */
 #include "Defuzzification.h"
 
 #include <algorithm>

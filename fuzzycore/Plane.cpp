@@ -1,4 +1,12 @@
-/* Trapeze fuzzy core: triangulated planes. */
+/* Trapeze fuzzy core: triangulated planes. The triangle list holds every triangle with its
+ * circumcircle (a degenerate one keeps a zero circle, which no later point conflicts with);
+ * points are only appended and never move. An insertion either replaces the triangles whose
+ * circles hold the new point, within a tolerance, by the fan from the cavity's open edges to
+ * it, the new triangles first and the others after them in their former order, or, when no
+ * circle holds it, extends the triangulation outward. While a replacement runs, and only
+ * then, a squared radius of exactly 0 marks the triangles going. The list is checked for
+ * room before it changes, so that a capacity message leaves it as it was. The working lists
+ * of an insertion are each thread's own; a plane is one caller's at a time. */
 #include "Plane.h"
 
 #include <algorithm>
@@ -268,7 +276,9 @@ PlaneStatus InsertPlanePoint(PlanePartition& plane, double x, double y, const ch
   PlaneStatus status = AddPlanePoint(plane, x, y, name, reporter);
   if (status != PlaneStatus::done) return status;
   int p = plane.pointCount - 1;
-  static CavityWork work; /* 100 kB: too large for a platform thread's stack; one thread only */
+  /* 100 kB, too large for a platform thread's stack: one per thread, so that planes are
+   * triangulated on several threads at once */
+  static thread_local CavityWork work;
   work.conflictCount = 0;
   for (int t = 0; t < plane.triangleCount; ++t)
     if (conflicts(plane.triangles[t], x, y)) recordConflict(work, plane.triangles[t], t);

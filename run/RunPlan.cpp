@@ -1,4 +1,9 @@
-/* trapeze host: the plan of a run. */
+/* trapeze host: the plan of a run. Every check of the model happens here, before any block
+ * starts: once PlanRun succeeds, every block is sized, every input is fed by exactly one
+ * output of its width, `order` runs each block after the producers of its direct-feed-through
+ * inputs (file order among the blocks ready together), and each input's signals point into
+ * its producer's output buffer, which is never resized again. A step then walks `calls` and
+ * looks nothing up. */
 #include "RunPlan.h"
 
 #include <cstdio>

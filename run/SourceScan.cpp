@@ -3,7 +3,10 @@
  * the entries of its block list and their keys. A source it reads is a list of plain JSON
  * numbers, or of lists of them, of one width; anything else it meets there (another form of
  * source, an escaped key, a repeated block list, a number it cannot be sure to read as the
- * document parser would) is NotPlain, and the parser then reads the whole text as before. */
+ * document parser would) is NotPlain, and the parser then reads the whole text as before.
+ * Throughout, every byte of the text passed over is either in `rest` already, or after
+ * `kept`, or within the source being read; so that `rest` with each source put back in the
+ * place of its `null` is the text, and the parser's reading of it the reading of the text. */
 #include "SourceScan.h"
 
 #include <unistd.h>

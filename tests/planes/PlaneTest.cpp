@@ -7,7 +7,9 @@
 #include <cstdarg>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Allocation.h"
@@ -137,6 +139,36 @@ TEST(InsertPlanePoint, AllocatesNothing) {
   long before = CountGrantedAllocations();
   fixture.feed({{0, 0, "A"}, {4, 0, "A"}, {0, 4, "A"}, {1, 1, "B"}, {2, 0.5, "B"}, {9, 9, "C"}});
   EXPECT_EQ(CountGrantedAllocations(), before);
+}
+
+/* Each thread triangulates with work storage of its own: two threads inserting at once leave
+ * the triangle list that one thread alone leaves, to the bit. */
+TEST(InsertPlanePoint, TwoThreadsTriangulateAtOnceAsOneDoesAlone) {
+  std::vector<Point> points;
+  std::mt19937 random(29);
+  std::uniform_real_distribution<double> coordinate(-50.0, 50.0);
+  for (int i = 0; i < 150; ++i) points.push_back({coordinate(random), coordinate(random), i % 2 ? "A" : "B"});
+  auto triangulate = [&points](PlaneFixture& fixture) {
+    fixture.plane->console = nullptr; /* the capture is one thread's */
+    for (int round = 0; round < 10; ++round) {
+      *fixture.plane = PlanePartition{};
+      fixture.plane->symbolNames = fixture.names.data();
+      fixture.plane->symbolCapacity = 8;
+      fixture.feed(points);
+    }
+  };
+  PlaneFixture alone, first, second;
+  triangulate(alone);
+  ASSERT_GT(alone.plane->triangleCount, 50);
+  std::thread one(triangulate, std::ref(first)), other(triangulate, std::ref(second));
+  one.join();
+  other.join();
+  for (const PlaneFixture* fixture : {&first, &second}) {
+    ASSERT_EQ(fixture->plane->triangleCount, alone.plane->triangleCount);
+    EXPECT_EQ(std::memcmp(fixture->plane->triangles, alone.plane->triangles,
+                          sizeof(PlaneTriangle) * size_t(alone.plane->triangleCount)),
+              0);
+  }
 }
 
 /* ---- the circle ---- */

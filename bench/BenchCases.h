@@ -12,5 +12,6 @@ struct BenchCase {
 };
 
 void RegisterCoreBenchmarks(std::vector<BenchCase>& cases);
+void RegisterBatchBenchmarks(std::vector<BenchCase>& cases);
 void RegisterHostBenchmarks(std::vector<BenchCase>& cases);
 void RegisterProcessBenchmarks(std::vector<BenchCase>& cases);

@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--write-models") == 0) return writeModels(argv[2]);
   std::vector<BenchCase> cases;
   RegisterCoreBenchmarks(cases);
+  RegisterBatchBenchmarks(cases);
   RegisterHostBenchmarks(cases);
   RegisterProcessBenchmarks(cases);
   benchmark::Initialize(&argc, argv);

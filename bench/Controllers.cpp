@@ -148,6 +148,19 @@ bool LoadSugeno(const BenchFolder& folder, int inputCount, TrapezeController& co
          InitSugenoRules(controller.table, rules, ReferenceList(references.data()), controller.reporter);
 }
 
+bool OpenCoreController(const BenchFolder& folder, int inputCount, double points, TabReference*& table,
+                        Controller& controller) {
+  std::string partitions;
+  for (int j = 0; j < inputCount; ++j) partitions += "p" + std::to_string(j) + ".txt ";
+  Reporter reporter{"Bench", [](void*, const char* message) { std::fprintf(stderr, "%s", message); }, nullptr};
+  bool mamdani = points > 0;
+  ControllerSources sources{.partitionList = partitions.c_str(), .rules = mamdani ? "mamdani.txt" : "sugeno.txt",
+                            .defuzzification = "output.txt", .folder = folder.path.c_str()};
+  controller = ClosedController(mamdani ? MamdaniController : SugenoController);
+  if (OpenController(controller, sources, reporter) != ControllerOpened) return false;
+  return StartController(controller, table, ControllerSettings{-1, 1, 1, double(CentreOfGravity), points}, reporter);
+}
+
 void ReleaseController(TrapezeController& controller) {
   for (int j = 0; j < controller.inputCount; ++j) ReleasePartition(controller.table, controller.partitions[j]);
   ReleaseMamdaniRules(controller.table, controller.mamdani);

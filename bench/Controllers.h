@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Controller.h"
 #include "Defuzzification.h"
 #include "MamdaniRules.h"
 #include "Partition.h"
@@ -74,6 +75,12 @@ struct TrapezeController {
 bool LoadMamdani(const BenchFolder& folder, int inputCount, double points, TrapezeController& controller);
 bool LoadSugeno(const BenchFolder& folder, int inputCount, TrapezeController& controller);
 void ReleaseController(TrapezeController& controller);
+
+/* The controller as the core's Controller, as the ChainSet block (Mamdani: minimum, minimum,
+ * maximum, centre of gravity on `points`) or the ChainVal block (Sugeno, `points` 0) opens
+ * and evaluates it; false when it did not open. */
+bool OpenCoreController(const BenchFolder& folder, int inputCount, double points, TabReference*& table,
+                        Controller& controller);
 
 /* One step: fuzzify, infer, defuzzify, as the blocks do. */
 double StepMamdani(TrapezeController& controller, const double* inputs);

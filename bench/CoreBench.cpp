@@ -38,39 +38,38 @@ void measureFuzzylite(benchmark::State& state, const CoreCase& c) {
   }
 }
 
+/* The controller as the ChainSet or ChainVal block evaluates it: the core's Controller, which
+ * visits only the rules that can fire. */
 void measureTrapeze(benchmark::State& state, const CoreCase& c) {
   ControllerPlan plan = GridController(c.inputs, c.terms, c.outputTerms > 0 ? c.outputTerms : 2);
   BenchFolder folder;
   WriteControllerFiles(folder, plan);
-  TrapezeController controller;
-  bool loaded = c.points > 0 ? LoadMamdani(folder, c.inputs, c.points, controller) : LoadSugeno(folder, c.inputs, controller);
+  TabReference* table = nullptr;
+  Controller controller = ClosedController(MamdaniController);
+  bool loaded = OpenCoreController(folder, c.inputs, c.points, table, controller);
   std::vector<double> inputs = RandomInputs(plan, InputVectors);
   /* the two engines should tell the same story: their largest disagreement is reported */
   auto engine = c.points > 0 ? FuzzyliteMamdani(plan, c.points) : FuzzyliteSugeno(plan);
-  double disagreement = 0.0;
-  for (int k = 0; loaded && k < InputVectors; ++k) {
+  Reporter quiet{"Bench", [](void*, const char*) {}, nullptr};
+  double disagreement = 0.0, output = 0.0;
+  bool computed = loaded;
+  for (int k = 0; computed && k < InputVectors; ++k) {
     const double* x = &inputs[size_t(k) * c.inputs];
-    double ours = c.points > 0 ? StepMamdani(controller, x) : StepSugeno(controller, x);
-    disagreement = std::fmax(disagreement, std::fabs(ours - StepFuzzylite(*engine, x)));
+    computed = EvaluateController(controller, x, &output, quiet);
+    disagreement = std::fmax(disagreement, std::fabs(output - StepFuzzylite(*engine, x)));
   }
-  if (!loaded || controller.failed) {
-    ReleaseController(controller);
+  if (!computed) {
+    ReleaseController(table, controller);
     return state.SkipWithError("the controller did not load or a step failed");
   }
   int k = 0;
-  if (c.points > 0) {
-    for (auto _ : state) {
-      benchmark::DoNotOptimize(StepMamdani(controller, &inputs[size_t(k) * c.inputs]));
-      k = (k + 1) % InputVectors;
-    }
-  } else {
-    for (auto _ : state) {
-      benchmark::DoNotOptimize(StepSugeno(controller, &inputs[size_t(k) * c.inputs]));
-      k = (k + 1) % InputVectors;
-    }
+  for (auto _ : state) {
+    EvaluateController(controller, &inputs[size_t(k) * c.inputs], &output, quiet);
+    benchmark::DoNotOptimize(output);
+    k = (k + 1) % InputVectors;
   }
   state.counters["vsFuzzylite"] = disagreement;
-  ReleaseController(controller);
+  ReleaseController(table, controller);
 }
 
 /* The hand-written floor of mamdani-2x5-cog101, after checking that it gives the core's bits. */

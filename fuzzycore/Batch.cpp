@@ -126,10 +126,9 @@ static bool planController(const Controller& controller, BatchPlan& plan) {
   return planMamdani(controller, plan);
 }
 
-/* Doubles of one thread's room: grades, aggregates and clipped grades of every lane. */
+/* Doubles of one thread's room: the grades and aggregates of every lane. */
 static size_t roomValues(const BatchPlan& plan) {
-  size_t points = plan.mamdani && plan.method == CentreOfGravity ? size_t(plan.samples->pointCount) : 0;
-  return (size_t(plan.gradeCount) + size_t(plan.symbolCount) + points) * MaxBatchLanes;
+  return (size_t(plan.gradeCount) + size_t(plan.symbolCount)) * MaxBatchLanes;
 }
 
 /* ---- the threads' copies of the controller ---- */
@@ -191,7 +190,6 @@ static bool makeRoom(const BatchPlan& plan, BatchRoom& room) {
   }
   room.grades = values;
   room.aggregates = values + size_t(plan.gradeCount) * MaxBatchLanes;
-  room.clipped = room.aggregates + size_t(plan.symbolCount) * MaxBatchLanes;
   return true;
 }
 

@@ -16,6 +16,9 @@ inline Vec Add(Vec a, Vec b) { return {_mm256_add_pd(a.v, b.v)}; }
 inline Vec Sub(Vec a, Vec b) { return {_mm256_sub_pd(a.v, b.v)}; }
 inline Vec Mul(Vec a, Vec b) { return {_mm256_mul_pd(a.v, b.v)}; }
 inline Vec Div(Vec a, Vec b) { return {_mm256_div_pd(a.v, b.v)}; }
+/* the instructions' own comparisons: a < b ? a : b and a > b ? a : b, b whenever one is NaN */
+inline Vec MinOf(Vec a, Vec b) { return {_mm256_min_pd(a.v, b.v)}; }
+inline Vec MaxOf(Vec a, Vec b) { return {_mm256_max_pd(a.v, b.v)}; }
 /* ordered comparisons, false with a NaN, as C++'s >, >=, <=, < and ==; != is true with one */
 inline Mask Greater(Vec a, Vec b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_GT_OQ)}; }
 inline Mask GreaterEqual(Vec a, Vec b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_GE_OQ)}; }

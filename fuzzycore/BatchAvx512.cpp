@@ -16,6 +16,11 @@ inline Vec Add(Vec a, Vec b) { return {_mm512_add_pd(a.v, b.v)}; }
 inline Vec Sub(Vec a, Vec b) { return {_mm512_sub_pd(a.v, b.v)}; }
 inline Vec Mul(Vec a, Vec b) { return {_mm512_mul_pd(a.v, b.v)}; }
 inline Vec Div(Vec a, Vec b) { return {_mm512_div_pd(a.v, b.v)}; }
+/* the instructions' own comparisons: a < b ? a : b and a > b ? a : b, b whenever one is NaN */
+/* (the zero-masked forms with every lane kept: the plain ones pass GCC an undefined register
+ * that it warns of) */
+inline Vec MinOf(Vec a, Vec b) { return {_mm512_maskz_min_pd(0xFF, a.v, b.v)}; }
+inline Vec MaxOf(Vec a, Vec b) { return {_mm512_maskz_max_pd(0xFF, a.v, b.v)}; }
 /* ordered comparisons, false with a NaN, as C++'s >, >=, <=, < and ==; != is true with one */
 inline Mask Greater(Vec a, Vec b) { return {_mm512_cmp_pd_mask(a.v, b.v, _CMP_GT_OQ)}; }
 inline Mask GreaterEqual(Vec a, Vec b) { return {_mm512_cmp_pd_mask(a.v, b.v, _CMP_GE_OQ)}; }

@@ -6,7 +6,8 @@
  * its own comparison gives. Included once by each instruction set's file, after it has
  * defined, in an unnamed namespace, Lanes, Vec, Mask and the operations on them; everything
  * here has internal linkage, so that no code built for one instruction set is shared with
- * another. */
+ * another (no inline function of a library, such as std::min or an initializer list's, is
+ * called here: the linker could keep this file's copy of it for every other). */
 #pragma once
 #include "BatchPlan.h"
 
@@ -34,7 +35,7 @@ inline Vec GradeLanes(Vec x, const LinguisticTerm& term) {
 
 /* The operators of Operators.cpp, lane by lane. */
 struct MinLanes {
-  Vec operator()(Vec a, Vec b) const { return Select(Greater(b, a), a, b); }
+  Vec operator()(Vec a, Vec b) const { return MinOf(a, b); } /* b > a ? a : b is a < b ? a : b */
 };
 struct ProductLanes {
   Vec operator()(Vec a, Vec b) const { return Mul(a, b); }
@@ -58,17 +59,18 @@ struct BoundedSumLanes {
   }
 };
 
-/* Calls use(operator) with the lanes' form of `op`. */
+/* Calls use(operator) with the lanes' form of the norm `op`, or of the conorm. */
 template <class Use>
-inline void WithLanesOperator(BatchOperator op, Use&& use) {
-  switch (op) {
-    case BatchMin: return use(MinLanes{});
-    case BatchProduct: return use(ProductLanes{});
-    case BatchBoundedDifference: return use(BoundedDifferenceLanes{});
-    case BatchMax: return use(MaxLanes{});
-    case BatchAlgebraicSum: return use(AlgebraicSumLanes{});
-    case BatchBoundedSum: return use(BoundedSumLanes{});
-  }
+inline void WithLanesNorm(BatchOperator op, Use&& use) {
+  if (op == BatchMin) return use(MinLanes{});
+  if (op == BatchProduct) return use(ProductLanes{});
+  use(BoundedDifferenceLanes{});
+}
+template <class Use>
+inline void WithLanesConorm(BatchOperator op, Use&& use) {
+  if (op == BatchMax) return use(MaxLanes{});
+  if (op == BatchAlgebraicSum) return use(AlgebraicSumLanes{});
+  use(BoundedSumLanes{});
 }
 
 /* One group of Lanes input vectors in flight. */
@@ -94,7 +96,7 @@ inline void FuzzifyLanes(const Group& group, const double* x) {
  * for every lane (each lane's skipped rules add nothing to it); false for all of them. */
 inline bool ChooseLanesRules(const Group& group) {
   const RuleIndex* index = group.plan.ruleIndex;
-  if (index == nullptr) return false;
+  if (index == nullptr || index->wordCount < 2) return false; /* a scan of 64 rules costs less than the choice */
   const BatchPlan& plan = group.plan;
   for (int g = 0; g < plan.gradeCount; ++g) {
     Vec grade = Load(group.room.grades + size_t(g) * Lanes);
@@ -132,9 +134,9 @@ inline void AggregateLanes(const Group& group, Conjunction conjunction, Weightin
 
 inline void AggregateLanesWithOperators(const Group& group) {
   const BatchPlan& plan = group.plan;
-  WithLanesOperator(plan.conjunction, [&](auto conjunction) {
-    WithLanesOperator(plan.weighting, [&](auto weighting) {
-      WithLanesOperator(plan.aggregation, [&](auto aggregation) {
+  WithLanesNorm(plan.conjunction, [&](auto conjunction) {
+    WithLanesNorm(plan.weighting, [&](auto weighting) {
+      WithLanesConorm(plan.aggregation, [&](auto aggregation) {
         AggregateLanes(group, conjunction, weighting, aggregation);
       });
     });
@@ -167,37 +169,82 @@ inline Sums SumAreaCentroids(const Group& group) {
   return s;
 }
 
-/* sampleLaidOutGrid: each lane clips the supports of the terms it visits (grade above 0, or
- * NaN) into its own clipped grades; the sums run over the hull of every lane's supports, which
- * adds to a lane only x * 0 and 0 outside its own hull: sums that never hold -0 stay as they
- * are. */
-inline Sums SumCentreOfGravity(const Group& group) {
-  const BatchPlan& plan = group.plan;
-  const CentreSamples& samples = *plan.samples;
-  double* mu = group.room.clipped;
-  int low = samples.pointCount, high = 0;
-  for (int i = 0; i < plan.symbolCount; ++i)
-    if (AnyOf(Not(LessEqual(Load(group.room.aggregates + size_t(i) * Lanes), Zero())))) {
-      low = samples.supports[i].first < low ? samples.supports[i].first : low;
-      high = samples.supports[i].end > high ? samples.supports[i].end : high;
-    }
-  for (int k = low; k < high; ++k) Store(mu + size_t(k) * Lanes, Zero());
-  for (int i = 0; i < plan.symbolCount; ++i) {
-    Vec grade = Load(group.room.aggregates + size_t(i) * Lanes);
-    Mask visits = Not(LessEqual(grade, Zero()));
-    if (!AnyOf(visits)) continue;
-    const double* row = samples.grades + size_t(i) * size_t(samples.pointCount);
-    for (int k = samples.supports[i].first; k < samples.supports[i].end; ++k) {
-      Vec sampled = Splat(row[k]), clipped = Load(mu + size_t(k) * Lanes);
-      Vec v = Select(Less(grade, sampled), grade, sampled);
-      Store(mu + size_t(k) * Lanes, Select(visits, Select(GreaterEqual(v, clipped), v, clipped), clipped));
+/* The visited terms' supports cut the grid into segments that the same terms cover. */
+struct Segments {
+  int cuts[2 * ConclusionCapacity]; /* every visited support's first and end, ascending */
+  int cutCount;
+  int terms[ConclusionCapacity];    /* the visited terms, ascending */
+  int termCount;
+};
+
+/* The terms some lane visits (grade above 0, or NaN: the scalar step skips grades <= 0) and
+ * the cuts of their supports. */
+inline void CutSegments(const Group& group, Segments& segments) {
+  const CentreSamples& samples = *group.plan.samples;
+  segments.cutCount = segments.termCount = 0;
+  for (int i = 0; i < group.plan.symbolCount; ++i) {
+    const SampledSupport& support = samples.supports[i];
+    if (support.first == support.end || !AnyOf(Not(LessEqual(Load(group.room.aggregates + size_t(i) * Lanes), Zero()))))
+      continue;
+    segments.terms[segments.termCount++] = i;
+    for (int side = 0; side < 2; ++side) {
+      int cut = side == 0 ? support.first : support.end, at = segments.cutCount++;
+      for (; at > 0 && segments.cuts[at - 1] > cut; --at) segments.cuts[at] = segments.cuts[at - 1];
+      segments.cuts[at] = cut;
     }
   }
+}
+
+/* One segment covered by Count terms (rows[n] their sampled grades, grades[n] the lanes'
+ * grades), the grades held in registers. */
+template <int Count>
+inline void SumSegment(const double* const* rows, const double* const* grades, const double* abscissae, int first,
+                       int end, Sums& s) {
+  Vec held[Count];
+  for (int n = 0; n < Count; ++n) held[n] = Load(grades[n]);
+  for (int k = first; k < end; ++k) {
+    Vec mu = Zero();
+    for (int n = 0; n < Count; ++n) mu = MaxOf(MinOf(held[n], Splat(rows[n][k])), mu);
+    s.sum = Add(s.sum, Mul(Splat(abscissae[k]), mu));
+    s.weight = Add(s.weight, mu);
+  }
+}
+
+/* sampleLaidOutGrid point after point: at each abscissa the clipped grade is the running
+ * maximum over the terms whose support holds it, in term order, and S and W take it at once.
+ * std::min(row, grade) is MinOf(grade, row) to the bit; `v >= mu ? v : mu` is MaxOf(v, mu)
+ * but for the sign of a zero, which x * mu and mu add to S and W alike (sums that start at +0
+ * and never hold -0). A lane's terms of grade <= 0 clip to at most 0 and leave its maximum
+ * as it is; points no visited support holds, or outside a lane's own hull, add x * 0 and 0. */
+inline Sums SumCentreOfGravity(const Group& group) {
+  const CentreSamples& samples = *group.plan.samples;
+  Segments segments;
+  CutSegments(group, segments);
   Sums s{Zero(), Zero()};
-  for (int k = low; k < high; ++k) {
-    Vec m = Load(mu + size_t(k) * Lanes);
-    s.sum = Add(s.sum, Mul(Splat(samples.abscissae[k]), m));
-    s.weight = Add(s.weight, m);
+  for (int c = 0; c + 1 < segments.cutCount; ++c) {
+    int first = segments.cuts[c], end = segments.cuts[c + 1];
+    const double* rows[ConclusionCapacity];
+    const double* grades[ConclusionCapacity];
+    int covering = 0;
+    for (int n = 0; n < segments.termCount; ++n) {
+      int i = segments.terms[n];
+      if (samples.supports[i].first > first || samples.supports[i].end <= first) continue;
+      rows[covering] = samples.grades + size_t(i) * size_t(samples.pointCount);
+      grades[covering++] = group.room.aggregates + size_t(i) * Lanes;
+    }
+    switch (covering) {
+      case 0: break;
+      case 1: SumSegment<1>(rows, grades, samples.abscissae, first, end, s); break;
+      case 2: SumSegment<2>(rows, grades, samples.abscissae, first, end, s); break;
+      case 3: SumSegment<3>(rows, grades, samples.abscissae, first, end, s); break;
+      default:
+        for (int k = first; k < end; ++k) {
+          Vec mu = Zero();
+          for (int n = 0; n < covering; ++n) mu = MaxOf(MinOf(Load(grades[n]), Splat(rows[n][k])), mu);
+          s.sum = Add(s.sum, Mul(Splat(samples.abscissae[k]), mu));
+          s.weight = Add(s.weight, mu);
+        }
+    }
   }
   return s;
 }

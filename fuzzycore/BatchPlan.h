@@ -37,7 +37,6 @@ struct BatchPlan {
 struct BatchRoom {
   double* grades;       /* gradeCount vectors: each term's grades */
   double* aggregates;   /* symbolCount vectors */
-  double* clipped;      /* centre of gravity: pointCount vectors */
   uint64_t* ruleChoice; /* 2 x the index's wordCount words */
 };
 

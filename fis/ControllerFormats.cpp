@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "FclFile.h"
 #include "FisExport.h"
 #include "FllFile.h"
 
@@ -19,6 +20,7 @@ bool importFisText(const std::string& text, const ImportOptions& options, Contro
 
 const ControllerFormat TabFormat[] = {
     {"fis", importFisText, WriteFisText},
+    {"fcl", ImportFclText, WriteFclText},
     {"fll", ImportFllText, WriteFllText},
 };
 

@@ -30,6 +30,13 @@ struct FllExtras {
   int holdLine = 0;      /* the line of a lock-previous: true, 0 for none */
 };
 
+/* Reads a term as fuzzylite names it, words[0] its type and the rest its numbers, into term
+ * (its name and line set): the .fis type and parameter order where there is one, a point list
+ * as PointList.h reads it, any other type kept by name for the mapping to refuse; false with
+ * a message for a known type with the wrong parameters. */
+bool ReadFuzzyliteTerm(const std::vector<std::string>& words, bool output, const double range[2], FisTerm& term,
+                       std::string& error);
+
 /* The warning for an output kept when no rule is active (`what` says how the file asks it). */
 std::string KeptOutputWarning(const std::string& what);
 

@@ -65,14 +65,6 @@ bool readNumber(Reader& reader, const std::string& word, double& value) {
   return true;
 }
 
-bool readNumbers(Reader& reader, const std::vector<std::string>& words, size_t from, std::vector<double>& numbers) {
-  for (size_t k = from; k < words.size(); ++k) {
-    numbers.push_back(0);
-    if (!readNumber(reader, words[k], numbers.back())) return false;
-  }
-  return true;
-}
-
 /* A name in fuzzylite's spelling and the .fis name it stands for ("" for none). */
 struct Meaning {
   const char* written;
@@ -120,10 +112,11 @@ int parameterCount(const TermShape& shape) {
   return largest + 1;
 }
 
-bool shapeTerm(Reader& reader, const TermShape& shape, const std::vector<double>& numbers, FisTerm& term) {
-  if (int(numbers.size()) != parameterCount(shape))
-    return fail(reader, shape.written + std::string(" needs ") + std::to_string(parameterCount(shape)) + " parameters (term " +
-                            quoted(term.name) + ")");
+bool shapeTerm(const TermShape& shape, const std::vector<double>& numbers, FisTerm& term, std::string& error) {
+  if (int(numbers.size()) != parameterCount(shape)) {
+    error = shape.written + std::string(" needs ") + std::to_string(parameterCount(shape)) + " parameters (term " + quoted(term.name) + ")";
+    return false;
+  }
   term.type = shape.type;
   for (int k = 0; k < 4 && shape.order[k] >= 0; ++k) term.parameters.push_back(numbers[size_t(shape.order[k])]);
   return true;
@@ -139,21 +132,11 @@ FisVariable* currentVariable(Reader& reader) {
 bool readTerm(Reader& reader, FisVariable& variable, const std::string& value) {
   std::vector<std::string> words = wordsOf(value);
   if (words.size() < 2) return fail(reader, "a term needs a name and a type");
-  FisTerm term{words[0], words[1], {}, true, reader.line, words[1]};
-  std::vector<double> numbers;
-  bool numeric = readNumbers(reader, words, 2, numbers);
-  for (const TermShape& shape : TabShape)
-    if (words[1] == shape.written) {
-      if (!numeric || !shapeTerm(reader, shape, numbers, term)) return false;
-      variable.terms.push_back(term);
-      return true;
-    }
+  FisTerm term{words[0], "", {}, true, reader.line, ""};
   std::string error;
-  if (words[1] == "Discrete" && !numeric) return false;
-  if (words[1] == "Discrete" && !ReadPointList(numbers, reader.section == SectionKind::Output, variable.range, term, error))
-    return fail(reader, error + " (term " + quoted(term.name) + ")");
-  if (words[1] != "Discrete") term.numeric = numeric, term.parameters = numbers;
-  reader.problem = FisProblem{}; /* other types' parameters may be a text (Function) */
+  if (!ReadFuzzyliteTerm(std::vector<std::string>(words.begin() + 1, words.end()), reader.section == SectionKind::Output,
+                         variable.range, term, error))
+    return fail(reader, error);
   variable.terms.push_back(term);
   return true;
 }
@@ -362,6 +345,30 @@ bool ImportFllText(const std::string& text, const ImportOptions& options, Contro
                             " points from end to end; the two samplings of the same centroid differ by less than one step (" +
                             FormatNumber(step) + " for output '" + first.variable.name + "')");
   return true;
+}
+
+bool ReadFuzzyliteTerm(const std::vector<std::string>& words, bool output, const double range[2], FisTerm& term,
+                       std::string& error) {
+  std::vector<double> numbers;
+  bool numeric = true;
+  for (size_t k = 1; k < words.size(); ++k) {
+    char* end = nullptr;
+    numbers.push_back(std::strtod(words[k].c_str(), &end));
+    if (*end != '\0') numeric = false;
+  }
+  term.written = words[0];
+  for (const TermShape& shape : TabShape)
+    if (words[0] == shape.written) {
+      if (!numeric) error = shape.written + std::string(" needs numbers for parameters (term ") + quoted(term.name) + ")";
+      return numeric && shapeTerm(shape, numbers, term, error);
+    }
+  if (words[0] != "Discrete") {
+    term.type = words[0], term.numeric = numeric, term.parameters = numeric ? numbers : std::vector<double>{};
+    return true; /* other types are refused by the mapping, by name */
+  }
+  if (!numeric) error = "Discrete needs numbers for parameters (term " + quoted(term.name) + ")";
+  if (numeric && !ReadPointList(numbers, output, range, term, error)) error += " (term " + quoted(term.name) + ")";
+  return error.empty();
 }
 
 std::string KeptOutputWarning(const std::string& what) {

@@ -40,8 +40,8 @@ const CommandHelp TabCommandHelp[] = {
     {"call", "NAME 'ARGS-JSON'", "run one command with its arguments",
      "Runs the command NAME with the arguments given as a JSON list and prints what it\n"
      "printed and each command text it handed to MATLAB on standard output."},
-    {"import", "CONTROLLER.fis|.fll -o DIR [--points N] [--format fis|fll]",
-     "a .fis or FLL controller as Trapeze files and the model DIR/CONTROLLER.json",
+    {"import", "CONTROLLER.fis|.fcl|.fll -o DIR [--points N] [--format fis|fcl|fll]",
+     "a .fis, FCL or FLL controller as Trapeze files and the model DIR/CONTROLLER.json",
      "Writes into DIR a partition file per input (INPUT.partition.txt), for each output a\n"
      "rule file (OUTPUT.rules.txt) and for Mamdani a defuzzification file\n"
      "(OUTPUT.defuzz.txt), and the model CONTROLLER.json: a source per input at the middle\n"
@@ -53,10 +53,11 @@ const CommandHelp TabCommandHelp[] = {
      "the feature, the variable and the line, and nothing is written. Names that are not\n"
      "Trapeze tokens are rewritten, each rewrite listed. --points sets the samples of the\n"
      "centre of gravity (101 by default, as evalfis; an FLL defuzzifier's resolution N gives\n"
-     "N + 1). The extension tells the format (.fll is fuzzylite's FLL, any other .fis), or\n"
+     "N + 1). The extension tells the format (.fcl is IEC 61131-7's FCL, .fll fuzzylite's\n"
+     "FLL, any other .fis), or\n"
      "--format does."},
-    {"export", "MODEL.json BLOCK [-o CONTROLLER.fis|.fll] [--format fis|fll]",
-     "a ChainSet or ChainVal block as a .fis or FLL file",
+    {"export", "MODEL.json BLOCK [-o CONTROLLER.fis|.fcl|.fll] [--format fis|fcl|fll]",
+     "a ChainSet or ChainVal block as a .fis, FCL or FLL file",
      "Reads the block's files as the block reads them and writes them as a .fis file (on\n"
      "standard output without -o): the inputs named after what feeds them, the output\n"
      "after the block, the ranges from the terms. Refused where .fis has no equivalent:\n"

@@ -74,8 +74,8 @@ TEST(FisCommands, ARefusedOrMalformedFileWritesNothing) {
     HostResult usage = RunHost(words);
     EXPECT_EQ(usage.exitCode, 2);
     EXPECT_EQ(usage.err.rfind("trapeze: import: ", 0), 0u) << usage.err;
-    EXPECT_NE(usage.err.find("\nusage: trapeze import CONTROLLER.fis|.fll -o DIR [--points N] [--format fis|fll]\n"
-                             "see 'trapeze help import'\n"),
+    EXPECT_NE(usage.err.find("\nusage: trapeze import CONTROLLER.fis|.fcl|.fll -o DIR [--points N] "
+                             "[--format fis|fcl|fll]\nsee 'trapeze help import'\n"),
               std::string::npos) << usage.err;
   }
   EXPECT_FALSE(std::filesystem::exists(dir.file("out")));

@@ -173,7 +173,7 @@ ControllerPlan writablePlan() {
   ControllerPlan plan;
   plan.inputs = {PlanVariable{"x", -1, 1, {{"lo", -INFINITY, -INFINITY, -0.5, 0.5}, {"hi", -0.5, 0.5, 0.5, 1}}}};
   PlanOutput output;
-  output.variable = PlanVariable{"y", 0, 10, {{"small", 0, 2, 2, 5}, {"large", 5, 8, 10, 10}}};
+  output.variable = PlanVariable{"y", 0, 10, {{"small", 0, 2, 2, 5}, {"large", 5, 8, 10, 10}}, NAN};
   output.rules = {PlanRule{{0}, 0, 1.0}, PlanRule{{1}, 1, 0.25}};
   output.conjunction = 3, output.method = 3, output.points = 501;
   plan.outputs = {output};

@@ -37,17 +37,24 @@ TEST(FormatCommands, TheExtensionOrFormatTellsTheFormatBothWays) {
   ASSERT_EQ(toOutput.exitCode, 0) << toOutput.err;
   EXPECT_EQ(toOutput.out, readFile(dir.file("tip.fll")));
   EXPECT_EQ(toOutput.out.rfind("Engine: tip\n", 0), 0u);
+
+  HostResult fcl = RunHost({"export", dir.file("by-extension/tipper.json"), "tip", "-o", dir.file("tip.fcl")});
+  ASSERT_EQ(fcl.exitCode, 0) << fcl.err;
+  EXPECT_EQ(readFile(dir.file("tip.fcl")).rfind("// tip, written by Trapeze\nFUNCTION_BLOCK tip\n", 0), 0u);
+  HostResult back = RunHost({"import", dir.file("tip.fcl"), "-o", dir.file("from-fcl")});
+  ASSERT_EQ(back.exitCode, 0) << back.err;
+  EXPECT_EQ(readFile(dir.file("from-fcl/tip.rules.txt")), readFile(dir.file("by-extension/tip.rules.txt")));
 }
 
 TEST(FormatCommands, AnUnknownFormatIsAUsageError) {
   TempDir dir;
   HostResult imported = RunHost({"import", controller("tipper.fll"), "-o", dir.file("out"), "--format", "xml"});
   EXPECT_EQ(imported.exitCode, 2);
-  EXPECT_EQ(imported.err.rfind("trapeze: import: --format takes fis|fll, not xml\n", 0), 0u) << imported.err;
+  EXPECT_EQ(imported.err.rfind("trapeze: import: --format takes fis|fcl|fll, not xml\n", 0), 0u) << imported.err;
   EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
   HostResult exported = RunHost({"export", dir.file("none.json"), "tip", "--format", "xml"});
   EXPECT_EQ(exported.exitCode, 2);
-  EXPECT_EQ(exported.err.rfind("trapeze: export: --format takes fis|fll, not xml\n", 0), 0u) << exported.err;
+  EXPECT_EQ(exported.err.rfind("trapeze: export: --format takes fis|fcl|fll, not xml\n", 0), 0u) << exported.err;
 }
 
 TEST(FormatCommands, ARefusedFllFileWritesNothingAndNamesTheLine) {

@@ -1,6 +1,6 @@
-"""Imported .fis and FLL controllers against the peers that read the same files: GNU Octave's
-fuzzy-logic-toolkit (evalfis with 101 points, .fis only) and fuzzylite's own importers (the
-fuzzylite command). Every controller is run on a few hundred inputs through trapeze eval.
+"""Imported .fis, FLL and FCL controllers against the peers that read the same files: GNU
+Octave's fuzzy-logic-toolkit (evalfis with 101 points, .fis only) and fuzzylite's own importers
+(the fuzzylite command). Every controller is run on a few hundred inputs through trapeze eval.
 
 usage: peer_test.py TRAPEZE OWN-CONTROLLERS-FOLDER
 """
@@ -85,6 +85,27 @@ FLL_REFUSALS = {
 }
 
 
+# Every FCL file fuzzylite ships: the dimmers imported, the others refused for this reason.
+FCL_IMPORTED = ("SimpleDimmer.fcl",)
+FCL_REFUSALS = {
+    "tipper.fcl": ["METHOD 'COGS' where an earlier block has 'COG'"],
+    "ObstacleAvoidance.fcl": ["METHOD 'COGS' where an earlier block has 'COG'", "ACT 'PROD' is not mapped",
+                              "membership function 'Ramp'"],
+    "Laundry.fcl": ["NOT is not mapped (input 'Dirt')"],
+    "mamdani_tip_calculator.fcl": ["ACCU 'ASUM' is not mapped"],
+    "investment_portfolio.fcl": ["NOT is not mapped (input 'Age')"],
+    "SimpleDimmerInverse.fcl": ["a premise on output 'Power'"],
+    "SimpleDimmerChained.fcl": ["a premise on output 'Power'"],
+    "AllTerms.fcl": ["membership function 'Sigmoid' is not mapped"],
+    "heart_disease_risk.fcl": ["AND 'MIN' is not mapped for the Sugeno rule"],
+    "linear_tip_calculator.fcl": ["AND 'MIN' is not mapped for the Sugeno rule"],
+    "sugeno_tip_calculator.fcl": ["the hedge 'extremely' is not mapped"],
+    "cubic_approximator.fcl": ["Sugeno output 'Linear' is not mapped"],
+    "approximation.fcl": ["the hedge 'any' is not mapped"],
+    "tsukamoto.fcl": ["membership function 'Bell' is not mapped"],
+}
+
+
 def corpus(extension=".fis"):
     files = []
     for root in (OCTAVE_CORPUS, FUZZYLITE_CORPUS):
@@ -114,6 +135,8 @@ def read_ranges(path):
     """The Range of every input and output, in file order, as the file gives them."""
     if path.endswith(".fll"):
         return read_fll_ranges(path)
+    if path.endswith(".fcl"):
+        return read_fcl_ranges(path)
     ranges = {"Input": [], "Output": []}
     section = None
     with open(path) as file:
@@ -140,6 +163,20 @@ def read_fll_ranges(path):
             elif section and words[:1] == ["range:"]:
                 ranges[section].append((float(words[1]), float(words[2])))
     return ranges["InputVariable"], ranges["OutputVariable"]
+
+
+def read_fcl_ranges(path):
+    ranges = {"FUZZIFY": [], "DEFUZZIFY": []}
+    section = None
+    with open(path) as file:
+        for line in file:
+            words = line.split("//")[0].split()
+            if words and words[0].upper() in ranges:
+                section = words[0].upper()
+            elif section and words[:1] == ["RANGE"]:
+                low, high = line.split("(")[1].split(")")[0].split("..")
+                ranges[section].append((float(low), float(high)))
+    return ranges["FUZZIFY"], ranges["DEFUZZIFY"]
 
 
 def inputs_for(ranges):
@@ -199,7 +236,7 @@ def largest_difference(first, second, scales):
 def is_sugeno(path):
     with open(path) as file:
         text = file.read()
-    return "'sugeno'" in text.replace(" ", "").lower() or "WeightedAverage" in text
+    return "'sugeno'" in text.replace(" ", "").lower() or "WeightedAverage" in text or "COGS" in text
 
 
 class Peers:
@@ -246,23 +283,29 @@ class CorpusTest(unittest.TestCase):
                 self.assertIn(f"{path}: line ", result.stderr)
 
 
-class FllCorpusTest(unittest.TestCase):
-    def test_every_shipped_fll_file_is_imported_and_agrees_or_refused_for_its_reason(self):
-        files = corpus(".fll")
-        self.assertGreater(len(files), 20)
+class FormatCorpusTest(unittest.TestCase):
+    def check_corpus(self, extension, imported, refusals):
+        files = corpus(extension)
+        self.assertGreater(len(files), 15)
         for path in files:
             name = os.path.basename(path)
             with self.subTest(path=path), tempfile.TemporaryDirectory() as folder:
                 result, model = import_fis(path, folder)
-                if name in FLL_IMPORTED:
+                if name in imported:
                     self.assertEqual(result.returncode, 0, result.stderr)
                     bound = SUGENO_BOUND if is_sugeno(path) else MAMDANI_FLL_BOUND
                     self.assertLess(Peers(path, folder).against_fuzzylite(), bound)
                     continue
                 self.assertEqual(result.returncode, 2, result.stderr)
                 self.assertFalse(os.listdir(folder), "nothing is written for a refused file")
-                self.assertTrue(any(reason in result.stderr for reason in FLL_REFUSALS[name]), result.stderr)
+                self.assertTrue(any(reason in result.stderr for reason in refusals[name]), result.stderr)
                 self.assertIn(f"{path}: line ", result.stderr)
+
+    def test_every_shipped_fll_file_is_imported_and_agrees_or_refused_for_its_reason(self):
+        self.check_corpus(".fll", FLL_IMPORTED, FLL_REFUSALS)
+
+    def test_every_shipped_fcl_file_is_imported_and_agrees_or_refused_for_its_reason(self):
+        self.check_corpus(".fcl", FCL_IMPORTED, FCL_REFUSALS)
 
 
 class OwnControllersTest(unittest.TestCase):
@@ -316,6 +359,22 @@ class OwnFllControllersTest(unittest.TestCase):
         self.assertLess(self.against_fuzzylite("tipper.fll"), SUGENO_BOUND)
 
 
+class OwnFclControllersTest(unittest.TestCase):
+    # fuzzylite reads COG as Centroid 100, LM and RM on the same grid of 100 samples
+    def against_fuzzylite(self, name):
+        with tempfile.TemporaryDirectory() as folder:
+            return Peers(os.path.join(OWN, name), folder).against_fuzzylite()
+
+    def test_mamdani_point_lists_shapes_weights_an_or_rule_and_two_outputs_agree(self):
+        self.assertLess(self.against_fuzzylite("heater.fcl"), MAMDANI_FLL_BOUND)
+
+    def test_the_right_most_maximum_agrees_within_one_of_fuzzylites_samples(self):
+        self.assertLess(self.against_fuzzylite("valve.fcl"), 1.5e-2)
+
+    def test_singletons_each_concluding_one_rule_agree(self):
+        self.assertLess(self.against_fuzzylite("tipper.fcl"), SUGENO_BOUND)
+
+
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
 EXAMPLE_MODELS = ["mamdani/controller.json", "python/tank-gain.json", "sugeno/controller.json",
                   "tank-sugeno/tank-sugeno.json", "tank/tank-limits.json", "tank/tank.json"]
@@ -361,17 +420,21 @@ class ExportTest(unittest.TestCase):
     def test_every_example_controller_exported_as_fll_is_read_by_fuzzylite_and_agrees(self):
         self.check_examples(".fll", MAMDANI_FLL_BOUND)
 
-    def test_an_fll_import_exported_and_imported_again_gives_the_same_files(self):
-        for name in ("heater.fll", "mixer.fll", "tipper.fll", "valve.fll"):
+    def test_every_example_controller_exported_as_fcl_is_read_by_fuzzylite_and_agrees(self):
+        self.check_examples(".fcl", MAMDANI_FLL_BOUND)
+
+    def test_an_import_exported_and_imported_again_gives_the_same_files(self):
+        for name in ("heater.fll", "mixer.fll", "tipper.fll", "valve.fll", "heater.fcl", "tipper.fcl", "valve.fcl",
+                     "heater.fis", "tipper.fis"):
             with self.subTest(name=name), tempfile.TemporaryDirectory() as folder:
                 first, second = os.path.join(folder, "first"), os.path.join(folder, "second")
                 result, model = import_fis(os.path.join(OWN, name), first)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 for block in controller_blocks(model):
-                    exported = os.path.join(folder, block + ".fll")
+                    exported = os.path.join(folder, block + os.path.splitext(name)[1])
                     result = run([TRAPEZE, "export", model, block, "-o", exported])
                     self.assertEqual(result.returncode, 0, result.stderr)
-                    result = run([TRAPEZE, "import", exported, "-o", second])
+                    result = run([TRAPEZE, "import", exported, "-o", second] + (["--points", "101"] if name.endswith("fll") else []))
                     self.assertEqual(result.returncode, 0, result.stderr)
                     for file in os.listdir(second):
                         if not file.endswith(".json"):

@@ -41,12 +41,14 @@ std::string upper(std::string text) {
   return text;
 }
 
-/* Text from a data file made safe inside a C comment: no comment end, no trigraph, no
- * control character. */
+/* Text from a data file made safe inside a C comment: no comment end or start, no trigraph,
+ * no control character. */
 std::string commentText(const std::string& text) {
   std::string safe;
   for (char c : text) {
-    if (!safe.empty() && ((safe.back() == '*' && c == '/') || (safe.back() == '?' && c == '?'))) safe += ' ';
+    bool pair = !safe.empty() && ((safe.back() == '*' && c == '/') || (safe.back() == '/' && c == '*') ||
+                                  (safe.back() == '?' && c == '?'));
+    if (pair) safe += ' ';
     safe += (unsigned char)c < 0x20 || c == 0x7f ? '?' : c;
   }
   return safe;
@@ -482,6 +484,17 @@ bool IsCodePrefix(const std::string& prefix) {
   for (char c : prefix)
     if (!(std::isalnum((unsigned char)c) || c == '_') || (unsigned char)c >= 0x80) return false;
   return true;
+}
+
+bool IsStandardHeaderName(const std::string& prefix) {
+  static const char* const TabStandardHeader[] = {
+      "assert", "complex", "ctype", "errno", "fenv", "float", "inttypes", "iso646", "limits", "locale",
+      "math", "setjmp", "signal", "stdalign", "stdarg", "stdatomic", "stdbit", "stdbool", "stdckdint",
+      "stddef", "stdint", "stdio", "stdlib", "stdnoreturn", "string", "tgmath", "threads", "time", "uchar",
+      "wchar", "wctype"};
+  for (const char* name : TabStandardHeader)
+    if (prefix == name) return true;
+  return false;
 }
 
 std::string FormatLiteral(double value, bool singlePrecision) {

@@ -22,6 +22,10 @@ struct GeneratedCode {
  * and underscores, at most 40 of them. */
 bool IsCodePrefix(const std::string& prefix);
 
+/* True for a prefix whose header PREFIX.h is a standard C header (C89 to C23: math, stdio,
+ * string, time, ...), which it would hide from the code beside it. */
+bool IsStandardHeaderName(const std::string& prefix);
+
 /* The C literal of a value: the shortest text that reads back to it exactly (in float with
  * singlePrecision), HUGE_VAL or NAN for the values that have none. */
 std::string FormatLiteral(double value, bool singlePrecision);

@@ -38,6 +38,7 @@ struct FisVariable {
   std::string name;
   int line = 0;            /* the line of its section header */
   double range[2] = {0, 0};
+  int rangeLine = 0;
   std::vector<FisTerm> terms;
   std::vector<FisExtraKey> extraKeys;
 };
@@ -75,6 +76,10 @@ struct FisProblem {
   int line = 0;
   std::string text;
 };
+
+/* The largest .fis file read, in bytes: far past any controller a block holds, small enough
+ * that any file within it is read or refused in about a second. */
+constexpr size_t FisFileCapacity = size_t(16) << 20;
 
 /* Reads the text of a .fis file and checks that its parts fit together (counts, sections,
  * indices); false with the first problem. */

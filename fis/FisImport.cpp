@@ -3,11 +3,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "Partition.h"
 
 namespace {
+
+/* Names given so far, and for each name asked for the next suffix to try: each name is made
+ * unique at once, however many share it. */
+struct NameSet {
+  std::unordered_set<std::string> taken;
+  std::unordered_map<std::string, int> nextSuffix;
+};
 
 struct Importer {
   const FisSystem& system;
@@ -17,7 +27,7 @@ struct Importer {
   FisProblem& problem;
   ControllerKind kind = MamdaniController;
   int conjunction = 1;               /* the AND norm, where a rule needs one */
-  std::vector<std::string> taken;    /* variable names written so far */
+  NameSet taken;                     /* variable names written so far */
 };
 
 bool refuse(Importer& im, int line, const std::string& text) {
@@ -57,18 +67,19 @@ std::string validName(const std::string& name, const std::string& fallback) {
   return written;
 }
 
-std::string uniqueName(const std::string& name, std::vector<std::string>& taken) {
+/* The name itself when free, else the name cut to make room for the first free suffix _2, _3, ... */
+std::string uniqueName(const std::string& name, NameSet& names) {
   std::string written = name;
-  for (int k = 2; std::find(taken.begin(), taken.end(), written) != taken.end(); ++k) {
-    std::string suffix = "_" + std::to_string(k);
+  int& next = names.nextSuffix.try_emplace(name, 2).first->second;
+  while (!names.taken.insert(written).second) {
+    std::string suffix = "_" + std::to_string(next++);
     written = name.substr(0, size_t(MaxNameLength) - suffix.size()) + suffix;
   }
-  taken.push_back(written);
   return written;
 }
 
 std::string rename(Importer& im, const std::string& name, const std::string& what, int line,
-                   std::vector<std::string>& taken, const std::string& fallback) {
+                   NameSet& taken, const std::string& fallback) {
   std::string written = uniqueName(validName(name, fallback), taken);
   if (written != name) im.report.notes.push_back(lineOf(line) + what + " " + quoted(name) + " is written as " + written);
   return written;
@@ -81,7 +92,8 @@ bool readTrapezoid(Importer& im, const FisTerm& term, const std::string& where, 
   if ((term.type == "trapmf" || term.type == "trimf") && !term.numeric)
     return refuse(im, term.line, term.type + " needs numbers for parameters (" + where + ")");
   if (term.type == "trapmf" && p.size() == 4) {
-    if (p[1] > p[2]) return refuse(im, term.line, "a trapmf whose b > c is not mapped (" + where + ")");
+    if (!(p[0] <= p[1] && p[1] <= p[2] && p[2] <= p[3]))
+      return refuse(im, term.line, "a trapmf whose a <= b <= c <= d fails is not mapped (" + where + ")");
     out.a = p[0], out.b = p[1], out.c = p[2], out.d = p[3];
     return true;
   }
@@ -116,10 +128,18 @@ bool readOutputTerm(Importer& im, const FisTerm& term, const std::string& where,
 
 /* ---- inputs ---- */
 
+/* A Range end past the largest double (1e400) would leave the model no middle to start from. */
+bool checkRange(Importer& im, const FisVariable& variable, const std::string& what) {
+  if (std::isfinite(variable.range[0]) && std::isfinite(variable.range[1])) return true;
+  return refuse(im, variable.rangeLine, "a Range with an infinite end is not mapped (" + what + " " + quoted(variable.name) +
+                                            "); give its ends as finite numbers");
+}
+
 bool importInput(Importer& im, const FisVariable& variable, size_t index) {
+  if (!checkRange(im, variable, "input")) return false;
   PlanVariable input{rename(im, variable.name, "input", variable.line, im.taken, "input" + std::to_string(index + 1)),
                      variable.range[0], variable.range[1], {}};
-  std::vector<std::string> termNames;
+  NameSet termNames;
   for (size_t t = 0; t < variable.terms.size(); ++t) {
     const FisTerm& term = variable.terms[t];
     PlanTerm written{rename(im, term.name, "term", term.line, termNames, "term" + std::to_string(t + 1)), 0, 0, 0, 0};
@@ -243,7 +263,19 @@ bool checkAnd(Importer& im, const FisRule& rule) {
   return true;
 }
 
+/* The outputs a rule concludes on, for a message. */
+std::string concludedOutputs(const Importer& im, const FisRule& rule) {
+  std::string names;
+  for (size_t o = 0; o < rule.consequents.size(); ++o)
+    if (rule.consequents[o] != 0) names += (names.empty() ? "" : ", ") + quoted(im.system.outputs[o].name);
+  if (names.empty()) return "no output";
+  return names.find(',') == std::string::npos ? "output " + names : "outputs " + names;
+}
+
 bool checkWeight(Importer& im, const FisRule& rule) {
+  if (!(rule.weight >= 0 && rule.weight <= 1))
+    return refuse(im, rule.line, "a rule weight of " + FormatNumber(rule.weight) + " is not mapped: .fis weights run from 0 to 1 "
+                                 "(the rule for " + concludedOutputs(im, rule) + ")");
   if (rule.weight == 0) {
     im.report.warnings.push_back(lineOf(rule.line) + "a rule of weight 0 is off in the .fis tools but would weigh 1 in a Trapeze rule file; it is left out");
     return true;
@@ -292,7 +324,8 @@ std::vector<PlanRule> rulesOf(const Importer& im, size_t output) {
 bool keepUsedTerms(Importer& im, const FisVariable& variable, PlanOutput& output) {
   std::vector<int> position(variable.terms.size(), -1);
   for (const PlanRule& rule : output.rules) position[size_t(rule.conclusion)] = 0;
-  std::vector<std::string> termNames, unused;
+  NameSet termNames;
+  std::vector<std::string> unused;
   for (size_t t = 0; t < variable.terms.size(); ++t) {
     const FisTerm& term = variable.terms[t];
     if (position[t] < 0) {
@@ -328,12 +361,90 @@ bool checkCapacity(Importer& im, const FisVariable& variable, const PlanOutput& 
                     ": one per combination of terms" + (im.kind == MamdaniController ? " and conclusion)" : ")"));
 }
 
-/* How many abscissae CentreOfGravity samples: it adds the step until it passes the end. */
-long countSamples(double low, double high, double points) {
+/* The abscissae CentreOfGravity samples: it adds the step until it passes the end. */
+std::vector<double> blockGrid(double low, double high, double points) {
   double step = (high - low) / (points - 1);
-  long count = 0;
-  for (double x = low; x <= high && double(count) <= points; x += step) ++count;
-  return count;
+  std::vector<double> grid;
+  for (double x = low; x <= high && double(grid.size()) <= points; x = x + step) grid.push_back(x);
+  return grid;
+}
+
+/* The grid as the centre of gravity is documented: low + k * step, its last sample the end. */
+double documentedSample(double low, double high, double points, long k) {
+  return double(k) == points - 1 ? high : low + double(k) * ((high - low) / (points - 1));
+}
+
+/* A result shown to three digits: what a warning needs of it. */
+std::string roughly(double value) {
+  if (std::isnan(value)) return "no value";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g", value);
+  return text;
+}
+
+/* The first k of [0, count) where `after` holds, `after` false then true along k. */
+template <typename Predicate> long firstWhere(long count, Predicate after) {
+  long low = 0, high = count;
+  while (low < high) {
+    long middle = low + (high - low) / 2;
+    if (after(middle)) high = middle;
+    else low = middle + 1;
+  }
+  return low;
+}
+
+/* The centre of gravity of one term alone at grade 1 over `count` samples; NaN where none
+ * falls inside it. */
+template <typename Sample> double centreAlone(const PlanTerm& term, long count, Sample sample) {
+  LinguisticTerm trapezoid{{}, term.a, term.b, term.c, term.d};
+  double sum = 0, weight = 0;
+  for (long k = 0; k < count; ++k) {
+    double grade = TrapezoidGrade(sample(k), trapezoid);
+    sum += sample(k) * grade;
+    weight += grade;
+  }
+  return weight == 0 ? std::nan("") : sum / weight;
+}
+
+/* The first sample of the block's grid that lies on the other side of a vertical edge of the
+ * term (a = b rising at a, c = d falling at d) than the documented sample; -1 when none,
+ * `edge` set to where the edge is. */
+long crossedSample(const PlanTerm& term, const std::vector<double>& grid, double low, double high, double points,
+                   double& edge) {
+  long compared = std::min(long(grid.size()), long(points));
+  long first = -1;
+  for (int side = 0; side < 2; ++side) {
+    bool rising = side == 0;
+    if (rising ? term.a != term.b : term.c != term.d) continue;
+    double at = rising ? term.a : term.d;
+    auto inside = [&](double x) { return rising ? x >= at : x > at; }; /* past the edge, going up */
+    long block = firstWhere(compared, [&](long k) { return inside(grid[size_t(k)]); });
+    long documented = firstWhere(compared, [&](long k) { return inside(documentedSample(low, high, points, k)); });
+    long crossed = std::min(block, documented);
+    if (block != documented && (first < 0 || crossed < first)) first = crossed, edge = at;
+  }
+  return first;
+}
+
+/* Warns of each term that has a vertical edge the block's grid and the documented one sample on
+ * different sides: with that term alone active the result moves by what the warning says. */
+void warnCrossedEdges(Importer& im, const PlanOutput& output, const std::string& where, double low, double high,
+                      const std::vector<double>& grid) {
+  double points = output.points;
+  for (const PlanTerm& term : output.variable.terms) {
+    double edge = 0;
+    long k = crossedSample(term, grid, low, high, points, edge);
+    if (k < 0) continue;
+    double block = centreAlone(term, long(grid.size()), [&](long j) { return grid[size_t(j)]; });
+    double documented = centreAlone(term, long(points), [&](long j) { return documentedSample(low, high, points, j); });
+    im.report.warnings.push_back(
+        where + "sample " + std::to_string(k) + " of the centre-of-gravity grid, built by adding the step, is " +
+        FormatNumber(grid[size_t(k)]) + ", on the other side of the vertical edge of term " + quoted(term.name) + " at " +
+        FormatNumber(edge) + " from the documented sample " + FormatNumber(documentedSample(low, high, points, k)) +
+        ": with " + quoted(term.name) + " alone active the result is " + roughly(block) + " where the documented grid gives " +
+        roughly(documented) + ", a move of " + roughly(std::fabs(block - documented)) + " (" +
+        roughly(100 * std::fabs(block - documented) / (high - low)) + " % of the grid's span)");
+  }
 }
 
 double gradeAt(const std::vector<PlanTerm>& terms, double x) {
@@ -356,7 +467,9 @@ bool checkGrid(Importer& im, const FisVariable& variable, const PlanOutput& outp
     im.report.warnings.push_back(where + "the centre-of-gravity grid runs over the terms the rules use, [" + FormatNumber(low) +
                                  ", " + FormatNumber(high) + "], not over the Range [" + FormatNumber(variable.range[0]) + ", " +
                                  FormatNumber(variable.range[1]) + "]");
-  long count = countSamples(low, high, output.points);
+  std::vector<double> grid = blockGrid(low, high, output.points);
+  if (std::isfinite(high - low)) warnCrossedEdges(im, output, where, low, high, grid);
+  long count = long(grid.size());
   if (double(count) == output.points) return true;
   double missed = gradeAt(output.variable.terms, high);
   im.report.warnings.push_back(
@@ -378,6 +491,7 @@ void warnMaxima(Importer& im, const PlanOutput& output) {
 
 bool importOutput(Importer& im, size_t index) {
   const FisVariable& variable = im.system.outputs[index];
+  if (!checkRange(im, variable, "output")) return false;
   PlanOutput output;
   output.kind = im.kind;
   output.variable = PlanVariable{rename(im, variable.name, "output", variable.line, im.taken, "output" + std::to_string(index + 1)),

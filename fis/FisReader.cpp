@@ -1,9 +1,11 @@
 /* Trapeze .fis files: the reader. A first pass reads every line by the grammar into
  * sections of key-value pairs and rule lines; a second gives the pairs their meaning and
- * checks that counts, sections and indices fit together. */
+ * checks that counts, sections and indices fit together. Sections and the keys of each are
+ * found through hashes, so that the whole read is linear in the size of the file. */
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "FisFile.h"
 
@@ -28,11 +30,13 @@ struct Pair {
 struct Section {
   std::string name;
   int line = 0;
-  std::vector<Pair> pairs;
+  std::vector<Pair> pairs;                    /* in file order */
+  std::unordered_map<std::string, size_t> at; /* each key's place among the pairs */
 };
 
 struct Parsed {
-  std::vector<Section> sections;
+  std::vector<Section> sections;                   /* in file order */
+  std::unordered_map<std::string, size_t> section; /* each name's place among the sections */
   std::vector<FisRule> rules;
 };
 
@@ -151,8 +155,8 @@ bool readPair(Cursor& cursor, Section& section) {
   if (pair.key.empty()) return fail(cursor, "a key expected");
   if (!expect(cursor, '=', "after the key " + pair.key) || !readValue(cursor, pair.value)) return false;
   if (!atEnd(cursor)) return fail(cursor, "unexpected text after the value of " + pair.key);
-  for (const Pair& earlier : section.pairs)
-    if (earlier.key == pair.key) return fail(cursor, pair.key + " given twice in [" + section.name + "]");
+  if (!section.at.emplace(pair.key, section.pairs.size()).second)
+    return fail(cursor, pair.key + " given twice in [" + section.name + "]");
   section.pairs.push_back(std::move(pair));
   return true;
 }
@@ -199,11 +203,11 @@ bool readSectionHeader(Cursor& cursor, Parsed& parsed) {
   ++cursor.at;
   size_t close = cursor.text.find(']', cursor.at);
   if (close == std::string::npos) return fail(cursor, "a section header without its closing ']'");
-  Section section{cursor.text.substr(cursor.at, close - cursor.at), cursor.line, {}};
+  Section section{cursor.text.substr(cursor.at, close - cursor.at), cursor.line, {}, {}};
   cursor.at = close + 1;
   if (!atEnd(cursor)) return fail(cursor, "unexpected text after [" + section.name + "]");
-  for (const Section& earlier : parsed.sections)
-    if (earlier.name == section.name) return fail(cursor, "a second section [" + section.name + "]");
+  if (!parsed.section.emplace(section.name, parsed.sections.size()).second)
+    return fail(cursor, "a second section [" + section.name + "]");
   parsed.sections.push_back(std::move(section));
   return true;
 }
@@ -218,14 +222,27 @@ bool readLine(Cursor& cursor, Parsed& parsed) {
   return readPair(cursor, parsed.sections.back());
 }
 
-bool parseLines(const std::string& text, Parsed& parsed, FisProblem& problem) {
+/* What the text is, when it is no text the grammar reads: a binary file, or text in a form
+ * the .fis tools do not read either. */
+bool checkText(const std::string& text, FisProblem& problem) {
   if (text.find('\0') != std::string::npos) return fail(problem, 0, "a zero byte: this is not a text file");
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+    return fail(problem, 1, "the file starts with a byte order mark (UTF-8 with BOM), which the .fis tools do not read; "
+                            "save it without one");
+  return true;
+}
+
+bool parseLines(const std::string& text, Parsed& parsed, FisProblem& problem) {
+  if (!checkText(text, problem)) return false;
   int line = 0;
   for (size_t start = 0; start <= text.size();) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     std::string content = text.substr(start, end - start);
     if (!content.empty() && content.back() == '\r') content.pop_back();
+    if (content.find('\r') != std::string::npos)
+      return fail(problem, line + 1, "a line break by a carriage return alone (a classic Mac OS text), which the .fis "
+                                     "tools do not read; save the file with line feeds");
     Cursor cursor{content, 0, ++line, problem};
     if (!readLine(cursor, parsed)) return false;
     start = end + 1;
@@ -236,9 +253,13 @@ bool parseLines(const std::string& text, Parsed& parsed, FisProblem& problem) {
 /* ---- the second pass: meanings and counts ---- */
 
 const Pair* findPair(const Section& section, const std::string& key) {
-  for (const Pair& pair : section.pairs)
-    if (pair.key == key) return &pair;
-  return nullptr;
+  auto found = section.at.find(key);
+  return found == section.at.end() ? nullptr : &section.pairs[found->second];
+}
+
+const Section* findSection(const Parsed& parsed, const std::string& name) {
+  auto found = parsed.section.find(name);
+  return found == parsed.section.end() ? nullptr : &parsed.sections[found->second];
 }
 
 bool readCount(const Section& section, const std::string& key, int& count, FisProblem& problem) {
@@ -302,6 +323,7 @@ bool readVariable(const Section& section, FisVariable& variable, FisProblem& pro
     return fail(problem, range->line, "Range must be two numbers, not NaN");
   variable.range[0] = range->value.numbers[0];
   variable.range[1] = range->value.numbers[1];
+  variable.rangeLine = range->line;
   for (const Pair& pair : section.pairs)
     if (!isKnownKey(pair.key, known) && !isTermKey(pair.key)) variable.extraKeys.push_back({pair.key, pair.line});
   return readTerms(section, variable, problem);
@@ -311,9 +333,7 @@ bool readVariable(const Section& section, FisVariable& variable, FisProblem& pro
 bool readVariables(const Parsed& parsed, const std::string& prefix, int count, std::vector<FisVariable>& variables,
                    FisProblem& problem) {
   for (int k = 1; k <= count; ++k) {
-    const Section* found = nullptr;
-    for (const Section& section : parsed.sections)
-      if (section.name == prefix + std::to_string(k)) found = &section;
+    const Section* found = findSection(parsed, prefix + std::to_string(k));
     if (found == nullptr) return fail(problem, 0, "no section [" + prefix + std::to_string(k) + "]");
     variables.emplace_back();
     if (!readVariable(*found, variables.back(), problem)) return false;
@@ -378,9 +398,7 @@ bool readSystemSection(const Section& section, FisSystem& system, int counts[3],
 }
 
 bool buildSystem(const Parsed& parsed, FisSystem& system, FisProblem& problem) {
-  const Section* header = nullptr;
-  for (const Section& section : parsed.sections)
-    if (section.name == "System") header = &section;
+  const Section* header = findSection(parsed, "System");
   if (header == nullptr) return fail(problem, 0, "no [System] section");
   int counts[3]; /* inputs, outputs, rules (-1 when not given) */
   if (!readSystemSection(*header, system, counts, problem) || !checkSectionNames(parsed, counts[0], counts[1], problem) ||

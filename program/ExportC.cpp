@@ -4,10 +4,10 @@
 #include "ExportC.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include "CCode.h"
 #include "CodeTables.h"
+#include "FileSet.h"
 #include "ModelController.h"
 #include "OutputTargets.h"
 #include "SinglePrecision.h"
@@ -40,36 +40,25 @@ bool readArguments(const std::vector<std::string>& words, ExportArguments& argum
   if (arguments.prefix.empty()) arguments.prefix = arguments.block;
   if (!IsCodePrefix(arguments.prefix))
     return error = "\"" + arguments.prefix + "\" cannot start C names (a letter, then letters, digits or _, at most 40); give --name PREFIX", false;
+  if (IsStandardHeaderName(arguments.prefix))
+    return error = "\"" + arguments.prefix + "\" would write " + arguments.prefix + ".h, which hides the standard C header <" +
+                   arguments.prefix + ".h>; give --name PREFIX", false;
   return true;
 }
 
-/* Writes one file whole or not at all: into a neighbour first, renamed over the name. */
-bool writeFile(const std::filesystem::path& path, const std::string& text, std::string& error) {
-  std::filesystem::path partial = path.string() + ".partial";
-  std::ofstream out(partial, std::ios::binary);
-  out << text;
-  out.close();
-  std::error_code code;
-  if (out.fail() || (std::filesystem::rename(partial, path, code), code)) {
-    std::filesystem::remove(partial, code);
-    return error = "cannot write " + path.string(), false;
-  }
-  return true;
-}
-
-/* Writes both files into the folder, made when missing; neither may be an input of the
- * model. The host's exit code. */
+/* Writes both files into the folder, made when missing, or neither; neither may be an input
+ * of the model. The host's exit code. */
 int writeCode(const ExportArguments& arguments, const ModelPlan& model, const GeneratedCode& code) {
-  std::error_code failure;
-  std::filesystem::create_directories(arguments.folder, failure);
-  if (failure) return say("cannot make the folder " + arguments.folder + ": " + failure.message(), ExitBlockError);
   std::filesystem::path folder = std::filesystem::absolute(arguments.folder);
   std::filesystem::path header = folder / (arguments.prefix + ".h"), source = folder / (arguments.prefix + ".c");
   std::string error;
-  if (!CheckOutputTargets(model, header.string(), "", error) || !CheckOutputTargets(model, source.string(), "", error))
+  /* a folder still to be made holds no input */
+  bool made = std::filesystem::is_directory(folder);
+  if (made && (!CheckOutputTargets(model, header.string(), "", error) || !CheckOutputTargets(model, source.string(), "", error)))
     return say(error, ExitModelError);
-  if (!writeFile(header, code.header, error) || !writeFile(source, code.source, error)) return say(error, ExitBlockError);
-  return ExitSuccess;
+  FileSetOutcome outcome = WriteFileSet(FileSet{{{header.string(), code.header}, {source.string(), code.source}}, {}, true}, error);
+  if (outcome == FileSetOutcome::Written) return ExitSuccess;
+  return say(error, outcome == FileSetOutcome::Refused ? ExitModelError : ExitBlockError);
 }
 
 /* The tables of a started controller block, written out. */

@@ -1,13 +1,11 @@
 /* trapeze host: import and export of .fis files. */
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "CommandLine.h"
 #include "ControllerCommands.h"
 #include "DialogValues.h"
+#include "FileSet.h"
 #include "OutputFile.h"
 #include "OutputTargets.h"
 #include "ControllerFormats.h"
@@ -18,19 +16,10 @@ namespace {
 
 std::string lineOf(int line) { return line > 0 ? "line " + std::to_string(line) + ": " : ""; }
 
-bool readText(const std::string& path, std::string& text) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream content;
-  content << file.rdbuf();
-  text = content.str();
-  return bool(file);
-}
-
-bool writeText(const std::string& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << text;
-  file.close();
-  return bool(file);
+/* The exit code of a file set not written: 2 for a target refused before anything was
+ * written, 1 for a write that failed. */
+ExitCode sayNotWritten(const std::string& verb, FileSetOutcome outcome, const std::string& error) {
+  return SayProblem(verb + ": " + error, outcome == FileSetOutcome::Refused ? ExitModelError : ExitBlockError);
 }
 
 /* A whole number of sampling points from 2 to a million. */
@@ -47,14 +36,15 @@ void printReport(const std::string& place, const ImportReport& report) {
   for (const std::string& warning : report.warnings) SayProblem(place + ": warning: " + warning, ExitSuccess);
 }
 
-ExitCode writeFiles(const std::string& folder, const std::vector<PlanFile>& files) {
-  std::error_code failure;
-  std::filesystem::create_directories(folder, failure);
-  if (failure) return SayProblem("import: cannot make " + folder + ": " + failure.message(), ExitModelError);
-  for (const PlanFile& file : files)
-    if (!writeText((std::filesystem::path(folder) / file.name).string(), file.text))
-      return SayProblem("import: cannot write " + file.name + " in " + folder + ": " + std::strerror(errno), ExitModelError);
-  std::printf("%s\n", (std::filesystem::path(folder) / files.back().name).string().c_str());
+/* Writes every file into the folder, made when missing, or none of them; never over the
+ * .fis file read. Prints the model's path. */
+ExitCode writeFiles(const std::string& folder, const std::vector<PlanFile>& files, const std::string& input) {
+  FileSet set{{}, {input}, true};
+  for (const PlanFile& file : files) set.files.push_back({(std::filesystem::path(folder) / file.name).string(), file.text});
+  std::string error;
+  FileSetOutcome outcome = WriteFileSet(set, error);
+  if (outcome != FileSetOutcome::Written) return sayNotWritten("import", outcome, error + "; nothing written");
+  std::printf("%s\n", set.files.back().path.c_str());
   return ExitSuccess;
 }
 
@@ -135,9 +125,13 @@ ExitCode exportBlock(const ModelPlan& model, const std::string& name, const std:
     return SayProblem("export: " + error, ExitModelError);
   if (!format.write(plan, text, warnings, error)) return SayProblem("export: " + name + ": " + error + "; nothing written", ExitModelError);
   for (const std::string& warning : warnings) SayProblem("export: " + name + ": warning: " + warning, ExitSuccess);
+  if (!CheckOutputTargets(model, out, "", error)) return SayProblem("export: " + error, ExitModelError);
+  if (out != "-") {
+    FileSetOutcome outcome = WriteFileSet(FileSet{{{out, text}}, {}, false}, error);
+    return outcome == FileSetOutcome::Written ? ExitSuccess : sayNotWritten("export", outcome, error);
+  }
   OutputFile file;
-  if (!CheckOutputTargets(model, out, "", error) || !OpenOutputFile(file, out))
-    return SayProblem("export: " + (error.empty() ? file.error : error), ExitModelError);
+  if (!OpenOutputFile(file, out)) return SayProblem("export: " + file.error, ExitModelError);
   file.pending = text;
   if (!CloseOutputFile(file) && !file.readerGone) return SayProblem("export: " + file.error, ExitBlockError);
   return ExitSuccess;
@@ -176,8 +170,8 @@ ExitCode ImportFisCommand(const std::vector<std::string>& words) {
   const std::string& path = words[1];
   const ControllerFormat* format = chooseFormat("import", options[2], path);
   if (format == nullptr) return ExitModelError;
-  std::string text;
-  if (!readText(path, text)) return SayProblem("import: cannot read " + path + ": " + std::strerror(errno), ExitModelError);
+  std::string text, error;
+  if (!ReadRegularFile(path, text, error, FisFileCapacity)) return SayProblem("import: " + path + ": " + error, ExitModelError);
   FisProblem problem;
   ControllerPlan plan;
   ImportReport report;
@@ -186,7 +180,7 @@ ExitCode ImportFisCommand(const std::vector<std::string>& words) {
     return SayProblem("import: " + path + ": " + lineOf(problem.line) + problem.text + (refused ? "; nothing written" : ""),
                       ExitModelError);
   printReport("import: " + path, report);
-  return writeFiles(options[0], WriteControllerFiles(plan, std::filesystem::path(path).stem().string()));
+  return writeFiles(options[0], WriteControllerFiles(plan, std::filesystem::path(path).stem().string()), path);
 }
 
 ExitCode ExportFisCommand(const std::vector<std::string>& words) {

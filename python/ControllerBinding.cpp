@@ -3,12 +3,8 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,6 +14,7 @@
 #include "BlockDialogs.h"
 #include "ControllerPlan.h"
 #include "FisImport.h"
+#include "ModelFile.h"
 #include "trapeze.h"
 
 namespace {
@@ -95,13 +92,12 @@ std::unique_ptr<PyController> openMamdani(const py::object& partitions, const py
 
 /* ---- a controller from a .fis file ---- */
 
-/* The whole text of a file; raises FileError when it cannot be read. */
+/* The whole text of a .fis file, read as `trapeze import` reads it (a regular file within
+ * the cap); raises FileError when it cannot be read. */
 std::string readFisText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  if (file) text << file.rdbuf();
-  if (!file) RaiseError(Errors().file, path + ": cannot be read: " + std::strerror(errno));
-  return text.str();
+  std::string text, error;
+  if (!ReadRegularFile(path, text, error, FisFileCapacity)) RaiseError(Errors().file, path + ": " + error);
+  return text;
 }
 
 /* The output of the plan that `output` names, by name or by index; None when there is one. */

@@ -197,6 +197,15 @@ bool readModel(ModelDocument& parsed, ModelPlan& model, Failure& failure) {
 /* How messages name the model: its path, or standard input for "-". */
 static std::string modelPlace(const std::string& path) { return path == "-" ? "standard input" : path; }
 
+/* What a file that is not a regular one is, for a message. */
+static const char* fileKind(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  return S_ISSOCK(mode) ? "a socket" : "a special file";
+}
+
 /* Opens a regular file to read; -1 with `error` set when it cannot be opened or is not one. */
 static int openRegularFile(const std::string& path, off_t& size, std::string& error) {
   /* a FIFO opened without O_NONBLOCK would wait for a writer */
@@ -206,23 +215,30 @@ static int openRegularFile(const std::string& path, off_t& size, std::string& er
     return -1;
   }
   struct stat status;
-  if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+  bool known = fstat(descriptor, &status) == 0;
+  if (known && S_ISREG(status.st_mode)) {
     size = status.st_size;
     return descriptor;
   }
-  error = "cannot be read: not a regular file";
+  error = std::string("cannot be read: ") + (known ? fileKind(status.st_mode) : "unknown") + ", not a regular file";
   close(descriptor);
   return -1;
 }
 
-/* Reads an open file from its start into `text`; false with `error` set when a read fails. */
-static bool readWholeFile(int descriptor, off_t size, std::string& text, std::string& error) {
+static std::string tooLarge(size_t maxBytes) { return "cannot be read: larger than " + std::to_string(maxBytes) + " bytes"; }
+
+/* Reads an open file from its start into `text`, at most `maxBytes` of it; false with `error`
+ * set when a read fails or the file is larger, which the size it announces shows at once. */
+static bool readWholeFile(int descriptor, off_t size, std::string& text, std::string& error,
+                          size_t maxBytes = std::numeric_limits<size_t>::max()) {
+  if (uintmax_t(size) > maxBytes) return error = tooLarge(maxBytes), false;
   /* room for the whole text and a parser's padding at once; a size past any model is left to grow */
   if (size < (off_t(1) << 30)) text.reserve(size_t(size) + 64);
   char buffer[1 << 16];
   ssize_t count = lseek(descriptor, 0, SEEK_SET) == 0 ? 1 : -1;
-  while (count > 0 || (count < 0 && errno == EINTR))
+  while ((count > 0 && text.size() <= maxBytes) || (count < 0 && errno == EINTR))
     if ((count = read(descriptor, buffer, sizeof buffer)) > 0) text.append(buffer, size_t(count));
+  if (text.size() > maxBytes) return error = tooLarge(maxBytes), false; /* it grew while being read */
   if (count == 0) return true;
   error = std::string("cannot be read: ") + std::strerror(errno);
   return false;
@@ -332,11 +348,11 @@ int FindBlock(const ModelPlan& model, const std::string& name) {
   return -1;
 }
 
-bool ReadRegularFile(const std::string& path, std::string& text, std::string& error) {
+bool ReadRegularFile(const std::string& path, std::string& text, std::string& error, size_t maxBytes) {
   off_t size = 0;
   int descriptor = openRegularFile(path, size, error);
   if (descriptor < 0) return false;
-  bool read = readWholeFile(descriptor, size, text, error);
+  bool read = readWholeFile(descriptor, size, text, error, maxBytes);
   close(descriptor);
   return read;
 }

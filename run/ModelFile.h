@@ -1,6 +1,7 @@
 /* trapeze host: the model file, read and checked at the door. Everything a run needs is
  * here once ReadModelFile succeeds; what only sizing can tell is checked by the simulation. */
 #pragma once
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -59,5 +60,7 @@ void ReleaseModel(ModelPlan& model);
 int FindBlock(const ModelPlan& model, const std::string& name);
 
 /* Reads the whole text of a regular file, never waiting on a FIFO; false with `error` saying
- * why ("cannot be opened: ...", "cannot be read: ...") for anything else or a failed read. */
-bool ReadRegularFile(const std::string& path, std::string& text, std::string& error);
+ * why ("cannot be opened: ...", "cannot be read: a folder, not a regular file", "cannot be
+ * read: larger than N bytes", ...) for anything else, a failed read or a file past `maxBytes`. */
+bool ReadRegularFile(const std::string& path, std::string& text, std::string& error,
+                     size_t maxBytes = std::numeric_limits<size_t>::max());

@@ -33,11 +33,11 @@ struct ControllerCase {
 
 /* A fixture whose abscissae and weights are no binary fractions and whose conclusions tie
  * (at x = -0.3 "low" and the middle term are both 0.5): the maxima methods' folds then
- * round. Its middle term's name would end a C comment and start a trigraph. */
+ * round. Its middle term's name would end a C comment, start a trigraph and start a comment. */
 const std::vector<std::pair<std::string, std::string>> FixtureData = {
-    {"x.txt", "3\nlow -1.3 -1.3 -0.7 0.1\nmid*/?\?/ -0.7 0.1 0.1 0.9\nhigh 0.1 0.9 1.3 1.3\n"},
+    {"x.txt", "3\nlow -1.3 -1.3 -0.7 0.1\nmid*/?\?//* -0.7 0.1 0.1 0.9\nhigh 0.1 0.9 1.3 1.3\n"},
     {"y.txt", "2\nneg -2.2 -2.2 -0.3 0.7\npos -0.3 0.7 2.2 2.2\n"},
-    {"rules.txt", "2 3\nlow * dn 0.7\nmid*/?\?/ neg zr\nmid*/?\?/ pos zr 0.3\nhigh * up 0.7\nlow pos zr 0.9\n"},
+    {"rules.txt", "2 3\nlow * dn 0.7\nmid*/?\?//* neg zr\nmid*/?\?//* pos zr 0.3\nhigh * up 0.7\nlow pos zr 0.9\n"},
     {"shapes.txt", "3\nup 0.1 0.35 0.6 1.1\nzr -0.3 -0.1 0.1 0.3\ndn -1.1 -0.6 -0.35 -0.1\n"},
 };
 const std::vector<std::string> FixtureFiles = {"x.txt", "y.txt", "rules.txt", "shapes.txt"};
@@ -411,6 +411,9 @@ TEST(ExportCCommand, RefusesWhatItCannotExportWithAMessageAndExitCode) {
       {{"export-c", model, "ctl", "--name", "9lives", "-o", out}, 2, "\"9lives\" cannot start C names"},
       {{"export-c", model, "ctl", "--name", "../up", "-o", out}, 2, "\"../up\" cannot start C names"},
       {{"export-c", model, "two-words", "-o", out}, 2, "\"two-words\" cannot start C names"},
+      {{"export-c", model, "ctl", "--name", "math", "-o", out}, 2,
+       "trapeze: export-c: \"math\" would write math.h, which hides the standard C header <math.h>; give --name PREFIX"},
+      {{"export-c", model, "ctl", "--name", "stdckdint", "-o", out}, 2, "hides the standard C header <stdckdint.h>"},
       {{"export-c", model, "short", "-o", out}, 1, "[ChainVal] : The block takes 2 parameters, 1 given\n"},
       {{"export-c", model, "ctl", "-o", "-"}, 2, "-o takes a folder"},
       {{"export-c", model, "ctl", "-o", dir.path}, 2, "ctl.h: is the data file ctl.h of"},
@@ -438,7 +441,7 @@ TEST(ExportCCommand, WritesBothFilesIntoAFolderItMakesAndNothingElse) {
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{"ctl.c", "ctl.h"}));
   std::string source = slurp(out + "/ctl.c");
-  EXPECT_NE(source.find("/* 1: in is mid* /? ?/ */"), std::string::npos) << "the term's name, made safe in its comment";
+  EXPECT_NE(source.find("/* 1: in is mid* /? ?// * */"), std::string::npos) << "the term's name, made safe in its comment";
   for (const char* absent : {"malloc", "printf", "stdio", "stdlib"}) EXPECT_EQ(source.find(absent), std::string::npos) << absent;
 }
 

@@ -66,7 +66,7 @@ TEST(FisCommands, ARefusedOrMalformedFileWritesNothing) {
   }
   HostResult missing = RunHost({"import", dir.file("none.fis"), "-o", dir.file("out")});
   EXPECT_EQ(missing.exitCode, 2);
-  EXPECT_EQ(missing.err, "trapeze: import: cannot read " + dir.file("none.fis") + ": No such file or directory\n");
+  EXPECT_EQ(missing.err, "trapeze: import: " + dir.file("none.fis") + ": cannot be opened: No such file or directory\n");
   for (std::vector<std::string> words : {std::vector<std::string>{"import", controller("heater.fis")},
                                          {"import", controller("heater.fis"), "-o", dir.file("out"), "--points", "1"},
                                          {"import", controller("heater.fis"), "-o", dir.file("out"), "--points", "2.5"},

@@ -219,7 +219,21 @@ const Refusal TabRefusal[] = {
     {&Mamdani, "'trimf',[-5 5 20]", "'trimf',[-5 5]", 17, "trimf needs 3 parameters (term 'pos' of input 'error')"},
     {&Mamdani, "'trimf',[-5 5 20]", "'trimf',[5 -5 20]", 17,
      "a trimf whose a <= b <= c fails is not mapped (term 'pos' of input 'error')"},
-    {&Mamdani, "[-2 -1 -0.5 0.5]", "[-2 0 -0.5 0.5]", 22, "a trapmf whose b > c is not mapped (term 'down' of input 'rate')"},
+    {&Mamdani, "[-2 -1 -0.5 0.5]", "[-2 0 -0.5 0.5]", 22,
+     "a trapmf whose a <= b <= c <= d fails is not mapped (term 'down' of input 'rate')"},
+    {&Mamdani, "[-2 -1 -0.5 0.5]", "[-1 -2 -0.5 0.5]", 22,
+     "a trapmf whose a <= b <= c <= d fails is not mapped (term 'down' of input 'rate')"},
+    {&Mamdani, "[-0.5 0.5 1 2]", "[-0.5 0.5 1 0.9]", 23, "a trapmf whose a <= b <= c <= d fails is not mapped (term 'up' of input 'rate')"},
+    {&Mamdani, "Range=[-1 1]", "Range=[-1 1e400]", 20,
+     "a Range with an infinite end is not mapped (input 'rate'); give its ends as finite numbers"},
+    {&Mamdani, "Range=[0 100]", "Range=[-inf 100]", 26,
+     "a Range with an infinite end is not mapped (output 'flow'); give its ends as finite numbers"},
+    {&Mamdani, "1 1, 1 1 (1) : 1", "1 1, 1 1 (1.5) : 1", 38,
+     "a rule weight of 1.5 is not mapped: .fis weights run from 0 to 1 (the rule for outputs 'flow', 'alarm')"},
+    {&Mamdani, "1 2, 2 0 (0.5) : 1", "1 2, 2 0 (-0.5) : 1", 39,
+     "a rule weight of -0.5 is not mapped: .fis weights run from 0 to 1 (the rule for output 'flow')"},
+    {&Sugeno, "2 0, 2 (1) : 1", "2 0, 2 (2) : 1", 33,
+     "a rule weight of 2 is not mapped: .fis weights run from 0 to 1 (the rule for output 'z')"},
     {&Mamdani, "'trimf',[0 20 50]", "'trimf',[-inf 20 50]", 28,
      "an output term needs finite ends for the centre of gravity (term 'shut' of output 'flow')"},
     {&Mamdani, "1 1, 1 1 (1) : 1", "-1 1, 1 1 (1) : 1", 38, "NOT (a negative index) is not mapped (input 'error')"},
@@ -337,6 +351,16 @@ TEST(FisImport, WarnsOfWhatDiffersFromTheFisSemantics) {
       {"MF2='loud':'trimf',[0.5 0.8 1]", "MF2='loud':'trimf',[0.5 0.8 1]",
        "line 31: output 'alarm': adding the step 0.01 overshoots 1, so the grid takes 100 samples, not 101: the sample at 1 "
        "is left out, which changes nothing since every term is 0 there"},
+      // the grid that adds 0.01 puts sample 29 at 0.2900000000000001, past the edge 0.29 that 29 * 0.01 meets
+      {"MF1='quiet':'trimf',[0 0.2 0.5]", "MF1='quiet':'trapmf',[0 0 0.29 0.29]",
+       "line 31: output 'alarm': sample 29 of the centre-of-gravity grid, built by adding the step, is 0.2900000000000001, on "
+       "the other side of the vertical edge of term 'quiet' at 0.29 from the documented sample 0.29: with 'quiet' alone active "
+       "the result is 0.14 where the documented grid gives 0.145, a move of 0.005 (0.5 % of the grid's span)"},
+      // and sample 10 at 0.09999999999999999, short of the rising edge 0.1 that 10 * 0.01 meets
+      {"MF2='loud':'trimf',[0.5 0.8 1]", "MF2='loud':'trapmf',[0.1 0.1 0.8 1]",
+       "line 31: output 'alarm': sample 10 of the centre-of-gravity grid, built by adding the step, is 0.09999999999999999, on "
+       "the other side of the vertical edge of term 'loud' at 0.1 from the documented sample 0.1: with 'loud' alone active the "
+       "result is 0.505 where the documented grid gives 0.5, a move of 0.00503 (0.503 % of the grid's span)"},
   };
   for (const Row& row : rows) {
     Imported imported = importText(replaced(Mamdani, row.from, row.to));

@@ -2,6 +2,8 @@
 // its line for every malformed file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "FisFile.h"
 
 namespace {
@@ -139,6 +141,11 @@ const Malformed TabMalformed[] = {
     {"1 1, 1 (1) : 1", "1 1, 1 (inf) : 1", 30, "a rule's weight must be finite"},
     {"1 1, 1 (1) : 1", "1 1, 1 (1) : 1 x", 30, "unexpected text after a rule's connection"},
     {"1 1, 1 (1) : 1", "1 1e9, 1 (1) : 1", 30, "an index out of bounds"},
+    {"[System]\n", "\xEF\xBB\xBF[System]\n", 1,
+     "the file starts with a byte order mark (UTF-8 with BOM), which the .fis tools do not read; save it without one"},
+    {"[Input2]\n", "[Input2]\r", 16,
+     "a line break by a carriage return alone (a classic Mac OS text), which the .fis tools do not read; save the file with "
+     "line feeds"},
 };
 
 TEST(FisReader, NamesTheLineAndTheFaultOfEveryMalformedFile) {
@@ -159,6 +166,11 @@ TEST(FisReader, TakesAnEmptyFileAZeroByteAndAnEmptyVectorAsWhatTheyAre) {
   EXPECT_EQ(problem.text, "no [System] section");
   EXPECT_FALSE(ReadFisSystem(replaced(TwoInputs, "plant", std::string("pl\0nt", 5)), system, problem));
   EXPECT_EQ(problem.text, "a zero byte: this is not a text file");
+  std::string classicMac = TwoInputs;
+  std::replace(classicMac.begin(), classicMac.end(), '\n', '\r');
+  EXPECT_FALSE(ReadFisSystem(classicMac, system, problem));
+  EXPECT_EQ(problem.line, 1);
+  EXPECT_EQ(problem.text.substr(0, 42), "a line break by a carriage return alone (a");
   std::string empty = replaced(TwoInputs, "[-1 -1 1 1]", "[]");
   ASSERT_TRUE(ReadFisSystem(empty, system, problem)) << problem.text;
   EXPECT_TRUE(system.inputs[1].terms[0].parameters.empty());

@@ -56,7 +56,7 @@ TEST(BlockFailure, NamesAFolderGivenForAFile) {
       {"name": "grades", "sfunction": "Gradex", "parameters": ["level.txt"]}], "lines": [["x", "grades"]]})");
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.where, "trapeze: " + dir.file("model.json") + ": blocks[1] \"grades\": Gradex failed in sizing; "
-                          "the file \"level.txt\" cannot be read: not a regular file\n");
+                          "the file \"level.txt\" cannot be read: a folder, not a regular file\n");
   EXPECT_EQ(result.err.rfind("[Gradex] : The file cannot be ", 0), 0u) << result.err;
 }
 

@@ -10,7 +10,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <thread>
 
@@ -24,19 +23,6 @@ std::string slurp(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-/* Every entry under the folder with what it holds (a link's target, "<folder>" for a folder). */
-std::map<std::string, std::string> contentsOf(const std::string& folder) {
-  std::map<std::string, std::string> contents;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    std::string name = std::filesystem::relative(entry.path(), folder).string();
-    if (entry.is_symlink()) contents[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
-    else if (entry.is_directory()) contents[name] = "<folder>";
-    else if (entry.is_regular_file()) contents[name] = slurp(entry.path().string());
-    else contents[name] = "<special>";
-  }
-  return contents;
 }
 
 FileSetOutcome writeSet(const FileSet& set, std::string& error) {
@@ -53,7 +39,7 @@ TEST(FileSet, ReplacesEveryFileAndKeepsTheirPermissions) {
   FileSet set{{{old, "new\n"}, {dir.file("made.txt"), ""}, {dir.file("sub/deeper/file.txt"), "deep\n"}}, {}, true};
   EXPECT_EQ(writeSet(set, error), FileSetOutcome::Written) << error;
   umask(mask);
-  EXPECT_EQ(contentsOf(dir.path), (std::map<std::string, std::string>{{"old.txt", "new\n"},
+  EXPECT_EQ(FolderContents(dir.path), (std::map<std::string, std::string>{{"old.txt", "new\n"},
                                                                       {"made.txt", ""},
                                                                       {"sub", "<folder>"},
                                                                       {"sub/deeper", "<folder>"},
@@ -74,7 +60,7 @@ TEST(FileSet, RefusesAnUnusableTargetBeforeWritingAnything) {
   std::filesystem::create_directory(dir.file("folder"));
   ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
   dir.write("plain", "a file, not a folder\n");
-  const auto before = contentsOf(dir.path);
+  const auto before = FolderContents(dir.path);
   struct Row {
     std::string target;
     std::vector<std::string> inputs;
@@ -100,7 +86,7 @@ TEST(FileSet, RefusesAnUnusableTargetBeforeWritingAnything) {
     std::string error;
     EXPECT_EQ(writeSet(set, error), FileSetOutcome::Refused) << row.target;
     EXPECT_EQ(error, row.message);
-    EXPECT_EQ(contentsOf(dir.path), before) << row.target;
+    EXPECT_EQ(FolderContents(dir.path), before) << row.target;
     EXPECT_EQ(slurp(elsewhere), "not ours\n");
   }
 }
@@ -146,7 +132,7 @@ TEST(FileSet, AFullDiskLeavesEveryOldFileAndNoTemporaryOne) {
   TempDir dir;
   dir.write("a.txt", "old a\n");
   dir.write("b.txt", "old b\n");
-  const auto before = contentsOf(dir.path);
+  const auto before = FolderContents(dir.path);
   const std::string big(100000, 'x');
   struct Row {
     std::vector<SetFile> files;
@@ -160,7 +146,7 @@ TEST(FileSet, AFullDiskLeavesEveryOldFileAndNoTemporaryOne) {
     std::string error;
     EXPECT_EQ(writeLimited(FileSet{row.files, {}, true}, 4096, error), FileSetOutcome::Failed);
     EXPECT_EQ(error, row.failing + ": cannot write: File too large");
-    EXPECT_EQ(contentsOf(dir.path), before) << "the folders made are removed again";
+    EXPECT_EQ(FolderContents(dir.path), before) << "the folders made are removed again";
   }
 }
 
@@ -177,7 +163,7 @@ TEST(FileSet, WritersAtTheSameTimeEachPutWholeFilesInPlace) {
     });
   for (std::thread& thread : threads) thread.join();
   for (int k = 0; k < writers; ++k) EXPECT_EQ(outcomes[k], FileSetOutcome::Written) << errors[k];
-  auto contents = contentsOf(dir.path);
+  auto contents = FolderContents(dir.path);
   ASSERT_EQ(contents.size(), 2u) << "no temporary file or backup is left";
   for (const auto& [name, text] : contents) {
     ASSERT_EQ(text.size(), 50001u) << name;

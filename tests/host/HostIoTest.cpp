@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "TestSupport.h"
@@ -296,10 +297,11 @@ TEST(HostIo, ReadsOnlyRegularFilesAndNeverWaitsOnOne) {
   TempDir dir;
   ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
   std::filesystem::create_directory(dir.file("folder"));
-  for (const std::string& model : {dir.file("fifo"), dir.file("folder"), std::string("/dev/null")}) {
+  for (const auto& [model, kind] : {std::pair{dir.file("fifo"), "a FIFO"}, {dir.file("folder"), "a folder"},
+                                     {std::string("/dev/null"), "a character device"}}) {
     Finished result = runHost({"run", model});
     EXPECT_EQ(result.exitCode, 2) << model;
-    EXPECT_EQ(result.err, "trapeze: " + model + ": cannot be read: not a regular file\n");
+    EXPECT_EQ(result.err, "trapeze: " + model + ": cannot be read: " + kind + ", not a regular file\n");
   }
   Finished memory = runHost({"run", "/proc/self/mem"});
   EXPECT_EQ(memory.exitCode, 2);
@@ -307,11 +309,11 @@ TEST(HostIo, ReadsOnlyRegularFilesAndNeverWaitsOnOne) {
   dir.write("level.txt", Level);
   dir.write("rules.txt", "1\nlow 1\n");
   /* the host's line before the block's message names the file that cannot be read */
-  const std::string fifo = "the file \"fifo\" cannot be read: not a regular file";
+  const std::string fifo = "the file \"fifo\" cannot be read: a FIFO, not a regular file";
   struct Row { std::string block, parameters, message, files; } rows[] = {
       {"Gradex", R"(["fifo"])", "The file cannot be opened", fifo},
-      {"Gradex", R"(["folder"])", "The file cannot be opened", "the file \"folder\" cannot be read: not a regular file"},
-      {"Gradex", R"(["/dev/zero"])", "The file cannot be opened", "the file \"/dev/zero\" cannot be read: not a regular file"},
+      {"Gradex", R"(["folder"])", "The file cannot be opened", "the file \"folder\" cannot be read: a folder, not a regular file"},
+      {"Gradex", R"(["/dev/zero"])", "The file cannot be opened", "the file \"/dev/zero\" cannot be read: a character device, not a regular file"},
       {"Gradex", R"(["/proc/self/mem"])", "The file cannot be read",
        "the file \"/proc/self/mem\" cannot be read: Input/output error"},
       {"Crispex", R"(["fifo", 0, 1])", "The file cannot be opened", fifo},
@@ -591,6 +593,153 @@ TEST(HostIo, ThePlotStreamsItsRowsToTheTemporaryFolder) {
   EXPECT_EQ(nowhere.exitCode, 2);
   EXPECT_NE(nowhere.err.find("no temporary folder for the plot"), std::string::npos) << nowhere.err;
   EXPECT_EQ(nowhere.out, "") << "refused before the run";
+}
+
+
+const std::string Heater = SourcePath("tests/fis/controllers/heater.fis");
+const std::vector<std::string> HeaterFiles = {"fan.defuzz.txt",        "fan.rules.txt",   "heater.json",
+                                              "humidity.partition.txt", "power.defuzz.txt", "power.rules.txt",
+                                              "temperature.partition.txt"};
+
+/* A folder that holds an older import of the heater: each of its files says "old NAME". */
+void writeOldImport(const TempDir& dir, const std::string& folder) {
+  std::filesystem::create_directory(dir.file(folder));
+  for (const std::string& name : HeaterFiles) dir.write(folder + "/" + name, "old " + name + "\n");
+}
+
+TEST(HostIo, ImportWritesEveryFileOrLeavesTheFolderAsItWas) {
+  TempDir outside;
+  std::string elsewhere = outside.write("elsewhere.txt", "not ours\n");
+  struct Row {
+    const char* what;
+    void (*prepare)(const TempDir& dir, const std::string& elsewhere);
+    std::string input; /* in the folder; heater.fis when empty */
+    Launch launch;
+    int exitCode;
+    std::string message; /* after the folder's path */
+  } rows[] = {
+      /* the model, written last, is the one file past the limit (the messages stay below it) */
+      {"full disk", [](const TempDir&, const std::string&) {}, "", withFileSizeLimit(600), 1,
+       "/heater.json: cannot write: File too large; nothing written\n"},
+      {"a folder in the way", [](const TempDir& dir, const std::string&) {
+         std::filesystem::remove(dir.file("out/power.rules.txt"));
+         std::filesystem::create_directory(dir.file("out/power.rules.txt"));
+       }, "", {}, 2, "/power.rules.txt: is a folder; nothing written\n"},
+      {"a link out of the folder", [](const TempDir& dir, const std::string& elsewhere) {
+         std::filesystem::remove(dir.file("out/humidity.partition.txt"));
+         std::filesystem::create_symlink(elsewhere, dir.file("out/humidity.partition.txt"));
+       }, "", {}, 2, "/humidity.partition.txt: is a symbolic link; an output is never written through a link; nothing written\n"},
+      {"the input named like the model", [](const TempDir& dir, const std::string&) {
+         std::filesystem::copy_file(Heater, dir.file("out/heater.json"), std::filesystem::copy_options::overwrite_existing);
+       }, "heater.json", {}, 2, "/heater.json: is the input %; an output never overwrites an input; nothing written\n"},
+  };
+  for (const Row& row : rows) {
+    TempDir dir;
+    writeOldImport(dir, "out");
+    row.prepare(dir, elsewhere);
+    const auto before = FolderContents(dir.path);
+    std::string input = row.input.empty() ? Heater : dir.file("out/" + row.input);
+    Finished result = runHost({"import", input, "-o", dir.file("out")}, row.launch);
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(result.exitCode, row.exitCode);
+    std::string message = row.message;
+    if (message.find('%') != std::string::npos) message.replace(message.find('%'), 1, input);
+    ASSERT_GE(result.err.size(), message.size()) << result.err;
+    EXPECT_EQ(result.err.substr(result.err.size() - message.size()), message);
+    EXPECT_NE(result.err.find("trapeze: import: " + dir.file("out")), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(FolderContents(dir.path), before) << "every old file kept, no temporary file left";
+    EXPECT_EQ(slurp(elsewhere), "not ours\n");
+  }
+  TempDir dir;
+  writeOldImport(dir, "out");
+  Finished replaced = runHost({"import", Heater, "-o", dir.file("out")});
+  EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
+  EXPECT_EQ(entriesOf(dir.file("out")), HeaterFiles) << "every file replaced, no temporary file left";
+  EXPECT_EQ(slurp(dir.file("out/power.rules.txt")).substr(0, 4), "2 3\n");
+  dir.write("plain", "a file\n");
+  Finished notFolder = runHost({"import", Heater, "-o", dir.file("plain")});
+  EXPECT_EQ(notFolder.exitCode, 2);
+  EXPECT_NE(notFolder.err.find("\ntrapeze: import: " + dir.file("plain") + ": is not a folder; nothing written\n"),
+            std::string::npos)
+      << notFolder.err;
+}
+
+TEST(HostIo, ImportReadsOnlyARegularFileWithinItsCap) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.file("fifo.fis").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir.file("folder.fis"));
+  std::filesystem::resize_file(dir.write("huge.fis", ""), (16 << 20) + 1);
+  struct Row {
+    std::string input, why;
+  } rows[] = {
+      {dir.file("fifo.fis"), "cannot be read: a FIFO, not a regular file"},
+      {dir.file("folder.fis"), "cannot be read: a folder, not a regular file"},
+      {"/dev/zero", "cannot be read: a character device, not a regular file"},
+      {dir.file("huge.fis"), "cannot be read: larger than 16777216 bytes"},
+  };
+  for (const Row& row : rows) {
+    Finished result = runHost({"import", row.input, "-o", dir.file("out")});
+    EXPECT_EQ(result.exitCode, 2) << row.input;
+    EXPECT_EQ(result.err, "trapeze: import: " + row.input + ": " + row.why + "\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
+  }
+}
+
+TEST(HostIo, ExportAndExportCKeepTheOldFilesOnAnyFailure) {
+  TempDir dir, outside;
+  ASSERT_EQ(runHost({"import", Heater, "-o", dir.file("heater")}).exitCode, 0);
+  std::string model = dir.file("heater/heater.json"), elsewhere = outside.write("elsewhere.txt", "not ours\n");
+  std::filesystem::create_directory(dir.file("out"));
+  std::filesystem::create_directory(dir.file("out/folder.fis"));
+  std::filesystem::create_symlink(elsewhere, dir.file("out/link.fis"));
+  dir.write("out/old.fis", "old\n");
+  dir.write("out/ctl.h", "old header\n");
+  dir.write("out/ctl.c", "old source\n");
+  const auto before = FolderContents(dir.file("out"));
+  std::string out = dir.file("out");
+  struct Row {
+    std::vector<std::string> arguments;
+    Launch launch;
+    int exitCode;
+    std::string message;
+  } rows[] = {
+      {{"export", model, "power", "-o", out + "/old.fis"}, withFileSizeLimit(100), 1,
+       "trapeze: export: " + out + "/old.fis: cannot write: File too large\n"},
+      {{"export", model, "power", "-o", out + "/folder.fis"}, {}, 2, "trapeze: export: " + out + "/folder.fis: is a folder\n"},
+      {{"export", model, "power", "-o", out + "/link.fis"}, {}, 2,
+       "trapeze: export: " + out + "/link.fis: is a symbolic link; an output is never written through a link\n"},
+      {{"export-c", model, "power", "--name", "ctl", "-o", out}, withFileSizeLimit(1000), 1, "cannot write: File too large\n"},
+  };
+  for (const Row& row : rows) {
+    Finished result = runHost(row.arguments, row.launch);
+    SCOPED_TRACE(row.arguments[0] + " " + row.arguments.back());
+    EXPECT_EQ(result.exitCode, row.exitCode);
+    ASSERT_GE(result.err.size(), row.message.size()) << result.err;
+    EXPECT_EQ(result.err.substr(result.err.size() - row.message.size()), row.message);
+    EXPECT_EQ(FolderContents(out), before) << "both old files kept, no temporary file left";
+    EXPECT_EQ(slurp(elsewhere), "not ours\n");
+  }
+}
+
+TEST(HostIo, TwentyExportCAtOnceIntoOneFolderAllSucceed) {
+  TempDir dir;
+  ASSERT_EQ(runHost({"import", Heater, "-o", dir.file("heater")}).exitCode, 0);
+  std::vector<std::string> arguments = {"export-c", dir.file("heater/heater.json"), "power", "--name", "ctl", "-o"};
+  arguments.push_back(dir.file("alone"));
+  ASSERT_EQ(runHost(arguments).exitCode, 0);
+  arguments.back() = dir.file("shared");
+  std::vector<std::pair<pid_t, std::unique_ptr<TempDir>>> hosts;
+  for (int k = 0; k < 20; ++k) {
+    auto capture = std::make_unique<TempDir>();
+    pid_t pid = startHost(arguments, {}, *capture);
+    hosts.emplace_back(pid, std::move(capture));
+  }
+  for (auto& [pid, capture] : hosts) {
+    Finished result = waitHost(pid, {}, *capture);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+  }
+  EXPECT_EQ(FolderContents(dir.file("shared")), FolderContents(dir.file("alone"))) << "whole files, nothing left beside them";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 """Controller.from_fis: a .fis controller mapped as `trapeze import` maps it."""
 import json
+import os
 import subprocess
 
 import numpy as np
@@ -58,7 +59,7 @@ def test_what_the_import_warns_of_is_a_python_warning():
 
 
 @pytest.mark.parametrize("text, kind, message", [
-    (None, trapeze.FileError, r"missing\.fis: cannot be read"),
+    (None, trapeze.FileError, r"missing\.fis: cannot be opened: No such file or directory"),
     ("[System]\nName='x'\nNumInputs=1\n", trapeze.FormatError, r"broken\.fis: "),
     ("[System]\nType='tsk'\n", trapeze.FormatError, r"broken\.fis: "),
 ])
@@ -68,6 +69,19 @@ def test_a_fis_file_that_cannot_be_used_raises_with_its_place(tmp_path, text, ki
         path.write_text(text)
     with pytest.raises(kind, match=message):
         trapeze.Controller.from_fis(path)
+
+
+def test_only_a_regular_file_within_the_cap_is_read(tmp_path):
+    os.mkfifo(tmp_path / "fifo.fis")
+    (tmp_path / "folder.fis").mkdir()
+    with open(tmp_path / "huge.fis", "wb") as huge:
+        huge.truncate(16 * 2**20 + 1)
+    for path, what in [(tmp_path / "fifo.fis", "a FIFO, not a regular file"),
+                       (tmp_path / "folder.fis", "a folder, not a regular file"),
+                       ("/dev/zero", "a character device, not a regular file"),
+                       (tmp_path / "huge.fis", "larger than 16777216 bytes")]:
+        with pytest.raises(trapeze.FileError, match=f": cannot be read: {what}$"):
+            trapeze.Controller.from_fis(path)
 
 
 @pytest.mark.parametrize("points", [1, 1000001])

@@ -134,6 +134,18 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
   return rows;
 }
 
+std::map<std::string, std::string> FolderContents(const std::string& folder) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    std::string name = std::filesystem::relative(entry.path(), folder).string();
+    if (entry.is_symlink()) contents[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
+    else if (entry.is_directory()) contents[name] = "<folder>";
+    else if (entry.is_regular_file()) contents[name] = slurp(entry.path().string());
+    else contents[name] = "<special>";
+  }
+  return contents;
+}
+
 int CountOpenFiles() {
   int count = 0;
   for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;

@@ -1,6 +1,7 @@
 /* Trapeze tests: what the test programs share: a reporter that keeps what it is told,
  * temporary data files, and runs of the trapeze host. */
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,10 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string& text);
 /* The recorded cells of each step of a run's CSV (the columns after step and time), the
  * elements of a vector joined by ','. */
 std::vector<std::string> RecordedCells(const std::string& csv);
+
+/* Every entry under `folder` with what it holds: a file its text, a link "-> " and its
+ * target, a folder "<folder>", anything else "<special>". */
+std::map<std::string, std::string> FolderContents(const std::string& folder);
 
 /* Number of open file descriptors of this process. */
 int CountOpenFiles();

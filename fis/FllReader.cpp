@@ -146,6 +146,7 @@ bool readRange(Reader& reader, FisVariable& variable, const std::string& value) 
   if (words.size() != 2 || !readNumber(reader, words[0], variable.range[0]) || !readNumber(reader, words[1], variable.range[1]) ||
       std::isnan(variable.range[0]) || std::isnan(variable.range[1]))
     return fail(reader, "range must be two numbers, not NaN");
+  variable.rangeLine = reader.line;
   return true;
 }
 

@@ -1,5 +1,6 @@
 /* trapeze host: import and export of .fis files. */
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 
 #include "CommandLine.h"
@@ -36,10 +37,21 @@ void printReport(const std::string& place, const ImportReport& report) {
   for (const std::string& warning : report.warnings) SayProblem(place + ": warning: " + warning, ExitSuccess);
 }
 
+/* The text of a controller file, or of standard input for "-", of at most FisFileCapacity
+ * bytes; false with `error` saying why. */
+bool readControllerText(const std::string& path, std::string& text, std::string& error) {
+  if (path != "-") return ReadRegularFile(path, text, error, FisFileCapacity);
+  char buffer[1 << 16];
+  while (text.size() <= FisFileCapacity && std::cin.read(buffer, sizeof buffer)) text.append(buffer, sizeof buffer);
+  if (text.size() <= FisFileCapacity) text.append(buffer, size_t(std::cin.gcount()));
+  if (text.size() > FisFileCapacity) return error = "cannot be read: larger than " + std::to_string(FisFileCapacity) + " bytes", false;
+  return std::cin.eof() || (error = "cannot be read", false);
+}
+
 /* Writes every file into the folder, made when missing, or none of them; never over the
- * .fis file read. Prints the model's path. */
-ExitCode writeFiles(const std::string& folder, const std::vector<PlanFile>& files, const std::string& input) {
-  FileSet set{{}, {input}, true};
+ * controller file read. Prints the model's path. */
+ExitCode writeFiles(const std::string& folder, const std::vector<PlanFile>& files, const std::vector<std::string>& inputs) {
+  FileSet set{{}, inputs, true};
   for (const PlanFile& file : files) set.files.push_back({(std::filesystem::path(folder) / file.name).string(), file.text});
   std::string error;
   FileSetOutcome outcome = WriteFileSet(set, error);
@@ -170,17 +182,20 @@ ExitCode ImportFisCommand(const std::vector<std::string>& words) {
   const std::string& path = words[1];
   const ControllerFormat* format = chooseFormat("import", options[2], path);
   if (format == nullptr) return ExitModelError;
-  std::string text, error;
-  if (!ReadRegularFile(path, text, error, FisFileCapacity)) return SayProblem("import: " + path + ": " + error, ExitModelError);
+  bool standardInput = path == "-";
+  std::string place = standardInput ? "standard input" : path, text, error;
+  if (!readControllerText(path, text, error)) return SayProblem("import: " + place + ": " + error, ExitModelError);
   FisProblem problem;
   ControllerPlan plan;
   ImportReport report;
   bool refused = false;
   if (!format->import(text, importOptions, plan, report, problem, &refused))
-    return SayProblem("import: " + path + ": " + lineOf(problem.line) + problem.text + (refused ? "; nothing written" : ""),
+    return SayProblem("import: " + place + ": " + lineOf(problem.line) + problem.text + (refused ? "; nothing written" : ""),
                       ExitModelError);
-  printReport("import: " + path, report);
-  return writeFiles(options[0], WriteControllerFiles(plan, std::filesystem::path(path).stem().string()), path);
+  printReport("import: " + place, report);
+  std::string stem = standardInput ? "controller" : std::filesystem::path(path).stem().string();
+  return writeFiles(options[0], WriteControllerFiles(plan, stem), standardInput ? std::vector<std::string>{}
+                                                                                : std::vector<std::string>{path});
 }
 
 ExitCode ExportFisCommand(const std::vector<std::string>& words) {

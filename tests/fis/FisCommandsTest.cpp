@@ -43,6 +43,19 @@ TEST(FisCommands, ImportWritesTheFilesAndPrintsTheModelThatRunsThem) {
   EXPECT_EQ(ParseCsv(run.out)[0], (std::vector<std::string>{"step", "time", "power", "fan"}));
 }
 
+TEST(FisCommands, ImportReadsStandardInputForDash) {
+  TempDir dir;
+  HostResult imported = RunHostIn(dir.path, readFile(controller("dimmer.fis")), {"import", "-", "-o", "d"});
+  ASSERT_EQ(imported.exitCode, 0) << imported.err;
+  EXPECT_EQ(imported.out, "d/controller.json\n");
+  HostResult fromFile = RunHost({"import", controller("dimmer.fis"), "-o", dir.file("f")});
+  ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err;
+  EXPECT_EQ(readFile(dir.file("d/controller.json")), readFile(dir.file("f/dimmer.json")));
+  HostResult broken = RunHostIn(dir.path, "[System]\nType='mamdani'\n", {"import", "-", "-o", "e"});
+  EXPECT_EQ(broken.exitCode, 2);
+  EXPECT_EQ(broken.err, "trapeze: import: standard input: line 1: [System] gives no NumInputs\n");
+}
+
 TEST(FisCommands, ARefusedOrMalformedFileWritesNothing) {
   TempDir dir;
   std::string heater = readFile(controller("heater.fis"));

@@ -28,7 +28,15 @@ struct Importer {
   ControllerKind kind = MamdaniController;
   int conjunction = 1;               /* the AND norm, where a rule needs one */
   NameSet taken;                     /* variable names written so far */
+  int output = -1;                   /* the place of the output being mapped */
 };
+
+/* A warning that concerns the outputs listed, every output when none is. */
+void warn(Importer& im, const std::string& text, const std::vector<int>& outputs = {}) {
+  im.report.warnings.push_back(text);
+  im.report.warningOutputs.resize(im.report.warnings.size() - 1);
+  im.report.warningOutputs.push_back(outputs);
+}
 
 bool refuse(Importer& im, int line, const std::string& text) {
   im.problem = FisProblem{line, text};
@@ -277,7 +285,11 @@ bool checkWeight(Importer& im, const FisRule& rule) {
     return refuse(im, rule.line, "a rule weight of " + FormatNumber(rule.weight) + " is not mapped: .fis weights run from 0 to 1 "
                                  "(the rule for " + concludedOutputs(im, rule) + ")");
   if (rule.weight == 0) {
-    im.report.warnings.push_back(lineOf(rule.line) + "a rule of weight 0 is off in the .fis tools but would weigh 1 in a Trapeze rule file; it is left out");
+    std::vector<int> outputs;
+    for (size_t o = 0; o < rule.consequents.size(); ++o)
+      if (rule.consequents[o] != 0) outputs.push_back(int(o));
+    warn(im, lineOf(rule.line) + "a rule of weight 0 is off in the .fis tools but would weigh 1 in a Trapeze rule file; it is left out",
+         outputs);
     return true;
   }
   if (im.kind == MamdaniController || rule.weight == 1) return true;
@@ -437,13 +449,13 @@ void warnCrossedEdges(Importer& im, const PlanOutput& output, const std::string&
     if (k < 0) continue;
     double block = centreAlone(term, long(grid.size()), [&](long j) { return grid[size_t(j)]; });
     double documented = centreAlone(term, long(points), [&](long j) { return documentedSample(low, high, points, j); });
-    im.report.warnings.push_back(
+    warn(im,
         where + "sample " + std::to_string(k) + " of the centre-of-gravity grid, built by adding the step, is " +
         FormatNumber(grid[size_t(k)]) + ", on the other side of the vertical edge of term " + quoted(term.name) + " at " +
         FormatNumber(edge) + " from the documented sample " + FormatNumber(documentedSample(low, high, points, k)) +
         ": with " + quoted(term.name) + " alone active the result is " + roughly(block) + " where the documented grid gives " +
         roughly(documented) + ", a move of " + roughly(std::fabs(block - documented)) + " (" +
-        roughly(100 * std::fabs(block - documented) / (high - low)) + " % of the grid's span)");
+        roughly(100 * std::fabs(block - documented) / (high - low)) + " % of the grid's span)", {im.output});
   }
 }
 
@@ -464,25 +476,27 @@ bool checkGrid(Importer& im, const FisVariable& variable, const PlanOutput& outp
     return refuse(im, variable.line, "the terms that the rules of output " + quoted(variable.name) +
                                          " use span no width for the centre of gravity");
   if (low != variable.range[0] || high != variable.range[1])
-    im.report.warnings.push_back(where + "the centre-of-gravity grid runs over the terms the rules use, [" + FormatNumber(low) +
-                                 ", " + FormatNumber(high) + "], not over the Range [" + FormatNumber(variable.range[0]) + ", " +
-                                 FormatNumber(variable.range[1]) + "]");
+    warn(im, where + "the centre-of-gravity grid runs over the terms the rules use, [" + FormatNumber(low) + ", " +
+                 FormatNumber(high) + "], not over the Range [" + FormatNumber(variable.range[0]) + ", " +
+                 FormatNumber(variable.range[1]) + "]",
+         {im.output});
   std::vector<double> grid = blockGrid(low, high, output.points);
   if (std::isfinite(high - low)) warnCrossedEdges(im, output, where, low, high, grid);
   long count = long(grid.size());
   if (double(count) == output.points) return true;
   double missed = gradeAt(output.variable.terms, high);
-  im.report.warnings.push_back(
+  warn(im,
       where + "adding the step " + FormatNumber((high - low) / (output.points - 1)) + " overshoots " + FormatNumber(high) +
       ", so the grid takes " + std::to_string(count) + " samples, not " + FormatNumber(output.points) + ": the sample at " +
       FormatNumber(high) + " is left out" +
       (missed == 0 ? ", which changes nothing since every term is 0 there"
-                   : ", where the terms reach " + FormatNumber(missed) + ", which moves the centroid toward the lower end"));
+                   : ", where the terms reach " + FormatNumber(missed) + ", which moves the centroid toward the lower end"),
+      {im.output});
   return true;
 }
 
 void warnMaxima(Importer& im, const PlanOutput& output) {
-  im.report.warnings.push_back(
+  warn(im,
       lineOf(im.system.defuzzMethod.line) + named(im.system.defuzzMethod, "DefuzzMethod") +
       ": Trapeze computes the maxima exactly where the .fis tools sample a grid" +
       (output.method == 4 ? "; with ties it takes a halving mean of the cut midpoints, not the mean of the grid points at the maximum" : "") +
@@ -491,6 +505,7 @@ void warnMaxima(Importer& im, const PlanOutput& output) {
 
 bool importOutput(Importer& im, size_t index) {
   const FisVariable& variable = im.system.outputs[index];
+  im.output = int(index);
   if (!checkRange(im, variable, "output")) return false;
   PlanOutput output;
   output.kind = im.kind;

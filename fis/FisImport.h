@@ -18,6 +18,9 @@ struct ImportOptions {
 struct ImportReport {
   std::vector<std::string> notes;
   std::vector<std::string> warnings;
+  /* per warning of the mapping, the outputs it concerns (their places among the system's
+   * outputs); none, or a warning past the end of this list, concerns every output */
+  std::vector<std::vector<int>> warningOutputs;
 };
 
 /* Maps the system onto one controller block per output; false with the first refusal, in

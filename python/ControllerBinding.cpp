@@ -3,6 +3,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -141,8 +142,19 @@ std::unique_ptr<PyController> openPlan(const ControllerPlan& plan, const PlanOut
   return controller;
 }
 
+/* The warnings of the import that concern the output at `place` among the system's. */
+std::vector<std::string> warningsFor(const ImportReport& report, int place) {
+  std::vector<std::string> kept;
+  for (size_t k = 0; k < report.warnings.size(); ++k) {
+    const std::vector<int>* outputs = k < report.warningOutputs.size() ? &report.warningOutputs[k] : nullptr;
+    bool concerns = outputs == nullptr || outputs->empty() || std::find(outputs->begin(), outputs->end(), place) != outputs->end();
+    if (concerns) kept.push_back(report.warnings[k]);
+  }
+  return kept;
+}
+
 /* A controller of one output of a .fis file, mapped as `trapeze import` maps it, and the
- * import's warnings. */
+ * import's warnings that concern that output. */
 py::tuple openFis(const py::object& path, const py::object& output, long points) {
   if (points < 2 || points > 1000000) RaiseError(PyExc_ValueError, "points: a whole number from 2 to 1000000");
   std::string name = fileName(path);
@@ -158,8 +170,9 @@ py::tuple openFis(const py::object& path, const py::object& output, long points)
   };
   if (!ReadFisSystem(text, system, problem)) RaiseError(Errors().format, place(problem));
   if (!ImportFisSystem(system, options, plan, report, problem)) RaiseError(Errors().format, place(problem));
-  std::unique_ptr<PyController> controller = openPlan(plan, chooseOutput(plan, output));
-  return py::make_tuple(std::move(controller), report.warnings);
+  const PlanOutput& chosen = chooseOutput(plan, output);
+  std::unique_ptr<PyController> controller = openPlan(plan, chosen);
+  return py::make_tuple(std::move(controller), warningsFor(report, int(&chosen - plan.outputs.data())));
 }
 
 std::unique_ptr<PyController> openSugeno(const py::object& partitions, const py::object& rules) {

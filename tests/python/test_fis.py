@@ -2,6 +2,7 @@
 import json
 import os
 import subprocess
+import warnings
 
 import numpy as np
 import pytest
@@ -56,6 +57,19 @@ def test_an_output_is_named_or_numbered_and_needed_only_among_several():
 def test_what_the_import_warns_of_is_a_python_warning():
     with pytest.warns(UserWarning, match=r"tipper\.fis: line 45: a rule of weight 0"):
         trapeze.Controller.from_fis(f"{CONTROLLERS}/tipper.fis")
+
+
+def test_only_the_warnings_that_concern_the_output_are_given():
+    with warnings.catch_warnings(record=True) as fan:
+        warnings.simplefilter("always")
+        trapeze.Controller.from_fis(f"{CONTROLLERS}/heater.fis", output="fan")
+    assert [str(w.message) for w in fan] == [f"{CONTROLLERS}/heater.fis: line 39: output 'fan': adding the step 0.01 "
+                                             "overshoots 1, so the grid takes 100 samples, not 101: the sample at 1 is "
+                                             "left out, which changes nothing since every term is 0 there"]
+    with warnings.catch_warnings(record=True) as power:
+        warnings.simplefilter("always")
+        trapeze.Controller.from_fis(f"{CONTROLLERS}/heater.fis", output="power")
+    assert power == []
 
 
 @pytest.mark.parametrize("text, kind, message", [

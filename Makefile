@@ -72,6 +72,10 @@ plots: build
 	done
 	$(BUILD)/trapeze surface $(MAIN_EXAMPLE) controller -o /dev/null --plot examples/tank/tank-surface.png
 	$(BUILD)/trapeze explain $(MAIN_EXAMPLE) controller 0.03 -0.01 --plot examples/tank/tank-rules.png > /dev/null
+	mkdir -p $(BUILD)/tuned
+	$(BUILD)/trapeze tune examples/python/tank-gain.json --vary k.gain=0.25:12 --vary controller:terms \
+	  --cost iae:setpoint-level --cost 0.01*tv:valve --workers 8 --runs 800 -o $(BUILD)/tuned/tank.json \
+	  --plot examples/python/tank-tuned.png
 	$(MAKE) -C $(BUILD) octave-commands
 	$(OCTAVE) examples/commands/plots.m $(BUILD)/octave
 

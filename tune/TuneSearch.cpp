@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "FileSet.h"
+#include "OutputFile.h"
 #include "ModelFile.h"
 #include "Signals.h"
 #include "Tuning.h"
@@ -89,13 +89,15 @@ bool TrialOverrides(TuneProblem& problem, const std::vector<double>& values, nlo
     std::vector<std::string> texts = TermTexts(terms, gaps);
     for (const CornerLayout& layout : terms.layouts) gaps += layout.gapCount;
     std::string names;
-    FileSet set;
     for (size_t j = 0; j < texts.size(); ++j) {
+      /* a trial's own file in a folder of this process: written and checked, not kept */
       std::string path = problem.trialFolder + "/" + std::to_string(t) + "." + std::to_string(j) + ".txt";
-      set.files.push_back({path, texts[j]});
+      OutputFile file;
+      bool written = OpenOutputFile(file, path);
+      file.pending = texts[j];
+      if (!CloseOutputFile(file) || !written) return error = file.error, false;
       names += (j == 0 ? "" : " ") + path;
     }
-    if (WriteFileSet(set, error) != FileSetOutcome::Written) return false;
     for (nlohmann::ordered_json& block : model["blocks"])
       if (block["name"] == terms.block) {
         block["parameters"][size_t(terms.partitionsParameter)] = names;

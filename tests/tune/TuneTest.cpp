@@ -201,8 +201,13 @@ TEST(Tune, TunesTheTermsOfAControllerBlock) {
 /* SIGINT ends the search at the run under way, with the best so far written and said. */
 TEST(Tune, ASignalEndsTheSearchWithTheBestSoFarWritten) {
   TempDir dir;
-  std::string model = dir.write("slow.json", std::regex_replace(std::string(PlantModel), std::regex("\"steps\": 40"), "\"steps\": 1000000"));
+  /* runs of 0.15 s or so in a release build, the search about thirty of them */
+  std::string slow = std::regex_replace(std::string(PlantModel), std::regex("\"steps\": 40"), "\"steps\": 3000000");
+  std::string model = dir.write("slow.json", std::regex_replace(slow, std::regex("\"record\": \\[\"error\", \"y\"\\]"), "\"record\": [\"error\"]"));
   std::string out = dir.file("tuned.json");
+  auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(RunHost({"run", model, "-o", "/dev/null"}).exitCode, 0);
+  const auto oneRun = std::chrono::steady_clock::now() - started;
   pid_t child = fork();
   if (child == 0) {
     int err = open(dir.file("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -211,12 +216,13 @@ TEST(Tune, ASignalEndsTheSearchWithTheBestSoFarWritten) {
           "--cost", "ise:error", "--runs", "100000", "--workers", "2", "-o", out.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  /* the signal after the run before and two of the search, whatever this build's speed */
+  std::this_thread::sleep_for(3 * oneRun + std::chrono::milliseconds(200));
   kill(child, SIGINT);
   int status = 0;
   auto waited = std::chrono::steady_clock::now();
   waitpid(child, &status, 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - waited, std::chrono::seconds(3)) << "it stops at the run under way";
+  EXPECT_LT(std::chrono::steady_clock::now() - waited, oneRun + std::chrono::seconds(2)) << "it stops at the run under way";
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
   EXPECT_NE(slurp(dir.file("err.txt")).find("trapeze: tune: stopped by a signal after "), std::string::npos) << slurp(dir.file("err.txt"));
   EXPECT_NE(slurp(out).find("\"K\""), std::string::npos) << "the best so far is written";

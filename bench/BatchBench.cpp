@@ -22,7 +22,7 @@ struct CoreController {
   std::vector<double> inputs;
   bool ready = false;
   CoreController() {
-    ControllerPlan plan = GridController(2, 5, 5);
+    ExchangeController plan = GridController(2, 5, 5);
     WriteControllerFiles(folder, plan);
     inputs = RandomInputs(plan, BatchPoints);
     ready = OpenCoreController(folder, 2, 101, table, controller);

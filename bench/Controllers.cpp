@@ -25,8 +25,8 @@ static Variable UniformPartition(const std::string& name, double low, double hig
   return variable;
 }
 
-ControllerPlan GridController(int inputCount, int termCount, int outputTerms) {
-  ControllerPlan plan;
+ExchangeController GridController(int inputCount, int termCount, int outputTerms) {
+  ExchangeController plan;
   for (int j = 0; j < inputCount; ++j) plan.inputs.push_back(UniformPartition("in" + std::to_string(j), -10, 10, termCount));
   plan.output = UniformPartition("out", 0, 100, outputTerms);
   std::vector<int> index(inputCount, 0);
@@ -73,13 +73,13 @@ static std::string PartitionFile(const Variable& variable) {
   return text;
 }
 
-static std::string PremiseTokens(const ControllerPlan& plan, size_t rule) {
+static std::string PremiseTokens(const ExchangeController& plan, size_t rule) {
   std::string text;
   for (size_t j = 0; j < plan.inputs.size(); ++j) text += plan.inputs[j].terms[plan.premises[rule][j]].name + " ";
   return text;
 }
 
-bool WriteControllerFiles(const BenchFolder& folder, const ControllerPlan& plan) {
+bool WriteControllerFiles(const BenchFolder& folder, const ExchangeController& plan) {
   bool written = true;
   for (size_t j = 0; j < plan.inputs.size(); ++j)
     written = !folder.write("p" + std::to_string(j) + ".txt", PartitionFile(plan.inputs[j])).empty() && written;
@@ -183,7 +183,7 @@ double StepSugeno(TrapezeController& controller, const double* inputs) {
   return output;
 }
 
-static void addInputs(fl::Engine& engine, const ControllerPlan& plan) {
+static void addInputs(fl::Engine& engine, const ExchangeController& plan) {
   for (const Variable& input : plan.inputs) {
     auto* variable = new fl::InputVariable(input.name, input.low, input.high);
     for (const Shape& t : input.terms) variable->addTerm(new fl::Trapezoid(t.name, t.a, t.b, t.c, t.d));
@@ -191,14 +191,14 @@ static void addInputs(fl::Engine& engine, const ControllerPlan& plan) {
   }
 }
 
-static std::string antecedent(const ControllerPlan& plan, size_t rule) {
+static std::string antecedent(const ExchangeController& plan, size_t rule) {
   std::string text;
   for (size_t j = 0; j < plan.inputs.size(); ++j)
     text += std::string(j ? " and " : "if ") + plan.inputs[j].name + " is " + plan.inputs[j].terms[plan.premises[rule][j]].name;
   return text;
 }
 
-std::unique_ptr<fl::Engine> FuzzyliteMamdani(const ControllerPlan& plan, int resolution) {
+std::unique_ptr<fl::Engine> FuzzyliteMamdani(const ExchangeController& plan, int resolution) {
   auto engine = std::make_unique<fl::Engine>();
   addInputs(*engine, plan);
   auto* output = new fl::OutputVariable("out", plan.output.low, plan.output.high);
@@ -217,7 +217,7 @@ std::unique_ptr<fl::Engine> FuzzyliteMamdani(const ControllerPlan& plan, int res
   return engine;
 }
 
-std::unique_ptr<fl::Engine> FuzzyliteSugeno(const ControllerPlan& plan) {
+std::unique_ptr<fl::Engine> FuzzyliteSugeno(const ExchangeController& plan) {
   auto engine = std::make_unique<fl::Engine>();
   addInputs(*engine, plan);
   auto* output = new fl::OutputVariable("out", -1e9, 1e9);
@@ -240,7 +240,7 @@ double StepFuzzylite(fl::Engine& engine, const double* inputs) {
   return engine.getOutputVariable(0)->getValue();
 }
 
-std::vector<double> RandomInputs(const ControllerPlan& plan, int count) {
+std::vector<double> RandomInputs(const ExchangeController& plan, int count) {
   std::mt19937 rng(20240611);
   std::vector<double> values;
   for (int k = 0; k < count; ++k)

@@ -27,7 +27,7 @@ struct Variable {
 };
 
 /* A controller over a full grid of rules: one rule per combination of input terms. */
-struct ControllerPlan {
+struct ExchangeController {
   std::vector<Variable> inputs;
   Variable output;                   /* Mamdani: the conclusion terms */
   std::vector<std::vector<int>> premises; /* per rule, the term of each input */
@@ -38,7 +38,7 @@ struct ControllerPlan {
 /* `inputCount` inputs of `termCount` overlapping trapezoids over [-10, 10], a monotone
  * full rule grid concluding on `outputTerms` trapezoids over [0, 100] (Mamdani) or on
  * numbers (Sugeno). */
-ControllerPlan GridController(int inputCount, int termCount, int outputTerms);
+ExchangeController GridController(int inputCount, int termCount, int outputTerms);
 
 /* A folder for a controller's data files: a new one of its own, removed with the object, or
  * a given one (created when missing), kept. */
@@ -55,7 +55,7 @@ struct BenchFolder {
 
 /* The files: p<j>.txt per input, mamdani.txt, sugeno.txt, output.txt; false when one could
  * not be written. */
-bool WriteControllerFiles(const BenchFolder& folder, const ControllerPlan& plan);
+bool WriteControllerFiles(const BenchFolder& folder, const ExchangeController& plan);
 
 /* The controller loaded by the core readers, as ChainSet and ChainVal load it. */
 struct TrapezeController {
@@ -87,11 +87,11 @@ double StepMamdani(TrapezeController& controller, const double* inputs);
 double StepSugeno(TrapezeController& controller, const double* inputs);
 
 /* The same controllers as fuzzylite engines. */
-std::unique_ptr<fl::Engine> FuzzyliteMamdani(const ControllerPlan& plan, int resolution);
-std::unique_ptr<fl::Engine> FuzzyliteSugeno(const ControllerPlan& plan);
+std::unique_ptr<fl::Engine> FuzzyliteMamdani(const ExchangeController& plan, int resolution);
+std::unique_ptr<fl::Engine> FuzzyliteSugeno(const ExchangeController& plan);
 double StepFuzzylite(fl::Engine& engine, const double* inputs);
 
 /* `count` input vectors drawn uniformly within the inputs' ranges, fixed seed. */
-std::vector<double> RandomInputs(const ControllerPlan& plan, int count);
+std::vector<double> RandomInputs(const ExchangeController& plan, int count);
 
 std::string Number(double value);

@@ -26,7 +26,7 @@ const CoreCase CoreCases[] = {
 };
 
 void measureFuzzylite(benchmark::State& state, const CoreCase& c) {
-  ControllerPlan plan = GridController(c.inputs, c.terms, c.outputTerms > 0 ? c.outputTerms : 2);
+  ExchangeController plan = GridController(c.inputs, c.terms, c.outputTerms > 0 ? c.outputTerms : 2);
   auto engine = c.points > 0 ? FuzzyliteMamdani(plan, c.points) : FuzzyliteSugeno(plan);
   std::string status;
   if (!engine->isReady(&status)) return state.SkipWithError(status.c_str());
@@ -41,7 +41,7 @@ void measureFuzzylite(benchmark::State& state, const CoreCase& c) {
 /* The controller as the ChainSet or ChainVal block evaluates it: the core's Controller, which
  * visits only the rules that can fire. */
 void measureTrapeze(benchmark::State& state, const CoreCase& c) {
-  ControllerPlan plan = GridController(c.inputs, c.terms, c.outputTerms > 0 ? c.outputTerms : 2);
+  ExchangeController plan = GridController(c.inputs, c.terms, c.outputTerms > 0 ? c.outputTerms : 2);
   BenchFolder folder;
   WriteControllerFiles(folder, plan);
   TabReference* table = nullptr;
@@ -74,7 +74,7 @@ void measureTrapeze(benchmark::State& state, const CoreCase& c) {
 
 /* The hand-written floor of mamdani-2x5-cog101, after checking that it gives the core's bits. */
 void measureFloor(benchmark::State& state) {
-  ControllerPlan plan = GridController(FloorInputs, FloorTerms, FloorSymbols);
+  ExchangeController plan = GridController(FloorInputs, FloorTerms, FloorSymbols);
   FloorController floor;
   if (!LayOutFloor(plan, floor)) return state.SkipWithError("the floor does not fit the controller");
   BenchFolder folder;

@@ -39,7 +39,7 @@ void importText(benchmark::State& state, const std::string& text) {
   for (auto _ : state) {
     FisSystem system;
     FisProblem problem;
-    ControllerPlan plan;
+    ExchangeController plan;
     ImportReport report;
     bool done = ReadFisSystem(text, system, problem) && ImportFisSystem(system, ImportOptions{}, plan, report, problem);
     benchmark::DoNotOptimize(done);

@@ -48,7 +48,7 @@ bool layOutGrid(const Variable& output, FloorController& floor) {
 
 }  // namespace
 
-bool LayOutFloor(const ControllerPlan& plan, FloorController& floor) {
+bool LayOutFloor(const ExchangeController& plan, FloorController& floor) {
   if (plan.inputs.size() != size_t(FloorInputs) || plan.output.terms.size() != size_t(FloorSymbols) ||
       plan.premises.size() != size_t(FloorRules))
     return false;

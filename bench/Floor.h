@@ -16,7 +16,7 @@ struct FloorController {
 };
 
 /* The floor of a plan of exactly those sizes; false for any other plan. */
-bool LayOutFloor(const ControllerPlan& plan, FloorController& floor);
+bool LayOutFloor(const ExchangeController& plan, FloorController& floor);
 
 /* One step: fuzzify, the rules, the centre of gravity; 0.0 when no sample is active. */
 double StepFloor(const FloorController& floor, const double* inputs);

@@ -25,7 +25,7 @@ std::string sourceValues(const std::vector<double>& inputs, int input, int input
 std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
 
 /* The model: two sources of HostSteps values, then either the chain or ChainSet. */
-std::string hostModel(const BenchFolder& folder, const ControllerPlan& plan, bool chain) {
+std::string hostModel(const BenchFolder& folder, const ExchangeController& plan, bool chain) {
   std::vector<double> inputs = RandomInputs(plan, int(HostSteps));
   std::string p0 = folder.path + "/p0.txt", p1 = folder.path + "/p1.txt";
   std::string rules = inQuotes(folder.path + "/mamdani.txt"), output = inQuotes(folder.path + "/output.txt");
@@ -51,7 +51,7 @@ std::string hostModel(const BenchFolder& folder, const ControllerPlan& plan, boo
 
 /* Runs the model at `path` once per iteration; HostSteps steps each. */
 void runModel(benchmark::State& state, const std::string& path) {
-  ModelPlan model;
+  CheckedModel model;
   std::string error;
   if (!ReadModelFile(path, model, error)) {
     ReleaseModel(model);
@@ -72,7 +72,7 @@ void runModel(benchmark::State& state, const std::string& path) {
 }
 
 void measureHost(benchmark::State& state, bool chain) {
-  ControllerPlan plan = GridController(2, 5, 5);
+  ExchangeController plan = GridController(2, 5, 5);
   BenchFolder folder;
   WriteControllerFiles(folder, plan);
   runModel(state, folder.write("model.json", hostModel(folder, plan, chain)));

@@ -14,7 +14,7 @@ const char* const FuzzyliteInputs = "inputs.fld";
 
 namespace {
 
-ControllerPlan processPlan() { return GridController(2, 5, 5); }
+ExchangeController processPlan() { return GridController(2, 5, 5); }
 
 /* Input `input` of the first `count` pairs, as the values of a JSON array. */
 std::string sourceValues(const std::vector<double>& pairs, int input, long count) {
@@ -61,7 +61,7 @@ std::string fuzzyliteInputs(const std::vector<double>& pairs, long evaluations) 
 }
 
 /* The engines with every number written in full, not to fuzzylite's three decimals. */
-bool writeFuzzyliteEngines(const BenchFolder& folder, const ControllerPlan& plan) {
+bool writeFuzzyliteEngines(const BenchFolder& folder, const ExchangeController& plan) {
   fl::FllExporter exporter;
   int decimals = fl::fuzzylite::decimals();
   fl::fuzzylite::setDecimals(17);
@@ -77,7 +77,7 @@ bool writeFuzzyliteEngines(const BenchFolder& folder, const ControllerPlan& plan
 std::vector<double> ProcessInputs() { return RandomInputs(processPlan(), int(ProcessSteps)); }
 
 bool WriteProcessModels(const BenchFolder& folder, long evaluations) {
-  ControllerPlan plan = processPlan();
+  ExchangeController plan = processPlan();
   std::vector<double> pairs = ProcessInputs();
   const std::pair<const char*, std::string> models[] = {
       {"chainset-cog101.json", sourcesModel(pairs, ProcessSteps, ProcessSteps, chainSet(101))},

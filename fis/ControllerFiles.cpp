@@ -7,11 +7,11 @@
 #include <nlohmann/json.hpp>
 
 #include "BlockDialogs.h"
-#include "ControllerPlan.h"
+#include "ExchangeController.h"
 
 namespace {
 
-std::string premisesText(const ControllerPlan& plan, const PlanRule& rule) {
+std::string premisesText(const ExchangeController& plan, const ExchangeRule& rule) {
   std::string text;
   for (size_t j = 0; j < rule.premises.size(); ++j)
     text += (rule.premises[j] < 0 ? std::string("*") : plan.inputs[j].terms[size_t(rule.premises[j])].name) + " ";
@@ -20,12 +20,12 @@ std::string premisesText(const ControllerPlan& plan, const PlanRule& rule) {
 
 /* The weight always follows the conclusion: a conclusion followed by a name such as 1 or
  * nan would otherwise read that name as the weight. */
-std::string rulesText(const ControllerPlan& plan, const PlanOutput& output) {
-  const std::vector<PlanTerm>& terms = output.variable.terms;
+std::string rulesText(const ExchangeController& plan, const ExchangeOutput& output) {
+  const std::vector<ExchangeTerm>& terms = output.variable.terms;
   bool mamdani = output.kind == MamdaniController;
   std::string text = std::to_string(plan.inputs.size()) + (mamdani ? " " + std::to_string(terms.size()) : "") + "\n";
-  for (const PlanRule& rule : output.rules) {
-    const PlanTerm& conclusion = terms[size_t(rule.conclusion)];
+  for (const ExchangeRule& rule : output.rules) {
+    const ExchangeTerm& conclusion = terms[size_t(rule.conclusion)];
     text += premisesText(plan, rule) +
             (mamdani ? conclusion.name + " " + FormatNumber(rule.weight) : FormatNumber(conclusion.a)) + "\n";
   }
@@ -35,9 +35,9 @@ std::string rulesText(const ControllerPlan& plan, const PlanOutput& output) {
 using Json = nlohmann::ordered_json;
 
 /* The value of the block's dialog parameter `name` for the output. */
-Json dialogValue(const ControllerPlan& plan, const PlanOutput& output, std::string_view name) {
+Json dialogValue(const ExchangeController& plan, const ExchangeOutput& output, std::string_view name) {
   std::string list;
-  for (const PlanVariable& input : plan.inputs) list += (list.empty() ? "" : " ") + PartitionFileName(input);
+  for (const ExchangeVariable& input : plan.inputs) list += (list.empty() ? "" : " ") + PartitionFileName(input);
   if (name == "partitions") return list;
   if (name == "rules") return RuleFileName(output);
   if (name == "defuzzification") return DefuzzFileName(output);
@@ -49,7 +49,7 @@ Json dialogValue(const ControllerPlan& plan, const PlanOutput& output, std::stri
   return nullptr; /* a parameter no output holds */
 }
 
-Json blockOf(const ControllerPlan& plan, const PlanOutput& output) {
+Json blockOf(const ExchangeController& plan, const ExchangeOutput& output) {
   const BlockDialog& dialog = output.kind == MamdaniController ? TabChainSetDialog : TabChainValDialog;
   Json parameters = Json::array();
   for (int k = 0; k < dialog.parameterCount; ++k) parameters.push_back(dialogValue(plan, output, dialog.parameters[k].name));
@@ -63,13 +63,13 @@ std::string listText(const std::vector<Json>& elements) {
   return "[" + text + "\n  ]";
 }
 
-std::string modelText(const ControllerPlan& plan) {
+std::string modelText(const ExchangeController& plan) {
   std::vector<Json> blocks, lines;
   Json record = Json::array();
-  for (const PlanVariable& input : plan.inputs)
+  for (const ExchangeVariable& input : plan.inputs)
     blocks.push_back({{"name", input.name},
                       {"source", Json::array({std::isnan(input.source) ? input.low / 2 + input.high / 2 : input.source})}});
-  for (const PlanOutput& output : plan.outputs) {
+  for (const ExchangeOutput& output : plan.outputs) {
     blocks.push_back(blockOf(plan, output));
     for (size_t j = 0; j < plan.inputs.size(); ++j)
       lines.push_back({plan.inputs[j].name, output.variable.name + ":" + std::to_string(j + 1)});
@@ -92,22 +92,22 @@ std::string FormatNumber(double value) {
   return std::string(text, result.ptr);
 }
 
-std::string PartitionText(const std::vector<PlanTerm>& terms) {
+std::string PartitionText(const std::vector<ExchangeTerm>& terms) {
   std::string text = std::to_string(terms.size()) + "\n";
-  for (const PlanTerm& term : terms)
+  for (const ExchangeTerm& term : terms)
     text += term.name + " " + FormatNumber(term.a) + " " + FormatNumber(term.b) + " " + FormatNumber(term.c) + " " +
             FormatNumber(term.d) + "\n";
   return text;
 }
 
-std::string PartitionFileName(const PlanVariable& input) { return input.name + ".partition.txt"; }
-std::string RuleFileName(const PlanOutput& output) { return output.variable.name + ".rules.txt"; }
-std::string DefuzzFileName(const PlanOutput& output) { return output.variable.name + ".defuzz.txt"; }
+std::string PartitionFileName(const ExchangeVariable& input) { return input.name + ".partition.txt"; }
+std::string RuleFileName(const ExchangeOutput& output) { return output.variable.name + ".rules.txt"; }
+std::string DefuzzFileName(const ExchangeOutput& output) { return output.variable.name + ".defuzz.txt"; }
 
-std::vector<PlanFile> WriteControllerFiles(const ControllerPlan& plan, const std::string& stem) {
-  std::vector<PlanFile> files;
-  for (const PlanVariable& input : plan.inputs) files.push_back({PartitionFileName(input), PartitionText(input.terms)});
-  for (const PlanOutput& output : plan.outputs) {
+std::vector<WrittenFile> WriteControllerFiles(const ExchangeController& plan, const std::string& stem) {
+  std::vector<WrittenFile> files;
+  for (const ExchangeVariable& input : plan.inputs) files.push_back({PartitionFileName(input), PartitionText(input.terms)});
+  for (const ExchangeOutput& output : plan.outputs) {
     files.push_back({RuleFileName(output), rulesText(plan, output)});
     if (output.kind == MamdaniController)
       files.push_back({DefuzzFileName(output), PartitionText(output.variable.terms)});

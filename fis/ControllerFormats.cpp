@@ -9,7 +9,7 @@
 
 namespace {
 
-bool importFisText(const std::string& text, const ImportOptions& options, ControllerPlan& plan, ImportReport& report,
+bool importFisText(const std::string& text, const ImportOptions& options, ExchangeController& plan, ImportReport& report,
                    FisProblem& problem, bool* refused) {
   FisSystem system;
   *refused = false;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ControllerPlan.h"
+#include "ExchangeController.h"
 #include "FisFile.h"
 #include "FisImport.h"
 
@@ -12,10 +12,10 @@ struct ControllerFormat {
   const char* name; /* the --format value and the extension: fis, fcl, fll */
   /* Reads and maps a text; false with the problem, *refused telling a refusal of the mapping
    * from a text that does not read. */
-  bool (*import)(const std::string& text, const ImportOptions& options, ControllerPlan& plan, ImportReport& report,
+  bool (*import)(const std::string& text, const ImportOptions& options, ExchangeController& plan, ImportReport& report,
                  FisProblem& problem, bool* refused);
   /* The text of a plan of one output; false with a message where the format has no equivalent. */
-  bool (*write)(const ControllerPlan& plan, std::string& text, std::vector<std::string>& warnings, std::string& error);
+  bool (*write)(const ExchangeController& plan, std::string& text, std::vector<std::string>& warnings, std::string& error);
 };
 
 /* The format of that name, in any case; nullptr for none. */

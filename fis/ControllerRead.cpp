@@ -13,7 +13,7 @@ namespace {
 
 /* What the readers hold while a block's files are read; released on every path. */
 struct Reading {
-  const ControllerBlock& block;
+  const ControllerDialog& block;
   std::string& error;
   std::string file;  /* the file being read, for the message */
   Reporter reporter;
@@ -73,7 +73,7 @@ bool checkPremiseCount(Reading& reading, int premises) {
 }
 
 bool readMamdani(Reading& reading) {
-  const ControllerBlock& block = reading.block;
+  const ControllerDialog& block = reading.block;
   FILE* file = openFile(reading, block.ruleFile);
   reading.mamdani = OpenedMamdaniRules(file);
   if (file == nullptr || !ReadMamdaniHeader(reading.mamdani, reading.reporter) ||
@@ -98,9 +98,9 @@ bool readSugeno(Reading& reading) {
 }
 
 /* The range a variable's terms cover, their finite abscissae only. */
-void coverTerms(PlanVariable& variable) {
+void coverTerms(ExchangeVariable& variable) {
   bool any = false;
-  for (const PlanTerm& term : variable.terms)
+  for (const ExchangeTerm& term : variable.terms)
     for (double x : {term.a, term.b, term.c, term.d}) {
       if (!std::isfinite(x)) continue;
       variable.low = any ? std::min(variable.low, x) : x;
@@ -110,11 +110,11 @@ void coverTerms(PlanVariable& variable) {
   if (!any || variable.low == variable.high) variable.low -= 1, variable.high += 1;
 }
 
-PlanVariable variableOf(const std::string& name, const Partition& partition) {
-  PlanVariable variable{name, 0, 0, {}};
+ExchangeVariable variableOf(const std::string& name, const Partition& partition) {
+  ExchangeVariable variable{name, 0, 0, {}};
   for (int t = 0; t < partition.termCount; ++t) {
     const LinguisticTerm& term = partition.terms[t];
-    variable.terms.push_back(PlanTerm{term.name, term.a, term.b, term.c, term.d});
+    variable.terms.push_back(ExchangeTerm{term.name, term.a, term.b, term.c, term.d});
   }
   coverTerms(variable);
   return variable;
@@ -137,8 +137,8 @@ std::vector<int> symbolPlaces(const Reading& reading) {
   return places;
 }
 
-void planMamdani(const Reading& reading, PlanOutput& output) {
-  const ControllerBlock& block = reading.block;
+void planMamdani(const Reading& reading, ExchangeOutput& output) {
+  const ControllerDialog& block = reading.block;
   output.variable = variableOf(block.name, reading.defuzzTerms);
   output.aggregation = block.aggregation, output.weighting = block.weighting, output.conjunction = block.conjunction;
   output.method = int(block.method), output.points = block.points;
@@ -146,38 +146,38 @@ void planMamdani(const Reading& reading, PlanOutput& output) {
   int premises = reading.mamdani.premiseCount;
   for (int r = 0; r < reading.mamdani.ruleCount; ++r) {
     const double* row = reading.mamdani.rules.rows[r];
-    output.rules.push_back(PlanRule{premisesOf(row, premises), places[size_t(row[premises])], row[premises + 1]});
+    output.rules.push_back(ExchangeRule{premisesOf(row, premises), places[size_t(row[premises])], row[premises + 1]});
   }
 }
 
-void planSugeno(const Reading& reading, PlanOutput& output) {
-  output.variable = PlanVariable{reading.block.name, 0, 0, {}};
+void planSugeno(const Reading& reading, ExchangeOutput& output) {
+  output.variable = ExchangeVariable{reading.block.name, 0, 0, {}};
   int premises = reading.sugeno.premiseCount;
   for (int r = 0; r < reading.sugeno.ruleCount; ++r) {
     const double* row = reading.sugeno.rules.rows[r];
-    std::vector<PlanTerm>& terms = output.variable.terms;
-    auto found = std::find_if(terms.begin(), terms.end(), [&](const PlanTerm& term) {
+    std::vector<ExchangeTerm>& terms = output.variable.terms;
+    auto found = std::find_if(terms.begin(), terms.end(), [&](const ExchangeTerm& term) {
       return std::memcmp(&term.a, &row[premises], sizeof(double)) == 0;
     });
     if (found == terms.end()) {
-      terms.push_back(PlanTerm{"c" + std::to_string(terms.size() + 1), row[premises], row[premises], row[premises], row[premises]});
+      terms.push_back(ExchangeTerm{"c" + std::to_string(terms.size() + 1), row[premises], row[premises], row[premises], row[premises]});
       found = terms.end() - 1;
     }
-    output.rules.push_back(PlanRule{premisesOf(row, premises), int(found - terms.begin()), 1.0});
+    output.rules.push_back(ExchangeRule{premisesOf(row, premises), int(found - terms.begin()), 1.0});
   }
   coverTerms(output.variable);
 }
 
 } // namespace
 
-bool ReadControllerBlock(const ControllerBlock& block, ControllerPlan& plan, std::string& error) {
+bool ReadControllerDialog(const ControllerDialog& block, ExchangeController& plan, std::string& error) {
   const char* deliverable = block.kind == MamdaniController ? "ChainSet" : "ChainVal";
   Reading reading{block, error, {}, Reporter{deliverable, keepMessage, nullptr}, nullptr, {}, {}};
   reading.reporter.context = &reading;
   error.clear();
   bool read = readPartitions(reading) && (block.kind == MamdaniController ? readMamdani(reading) : readSugeno(reading));
   if (read) {
-    plan = ControllerPlan{};
+    plan = ExchangeController{};
     for (size_t j = 0; j < reading.partitions.size(); ++j)
       plan.inputs.push_back(variableOf(block.inputNames[j], reading.partitions[j]));
     plan.outputs.emplace_back();

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ControllerPlan.h"
+#include "ExchangeController.h"
 #include "FisFile.h"
 #include "FisImport.h"
 
@@ -41,11 +41,11 @@ bool ReadFclSystem(const std::string& text, FisSystem& system, FclExtras& extras
  * concludes more than one rule, the one case where its accumulation and the blocks' weighted
  * average of the rules differ. *refused tells a refusal of the mapping from a text that does
  * not read. */
-bool ImportFclText(const std::string& text, const ImportOptions& options, ControllerPlan& plan, ImportReport& report,
+bool ImportFclText(const std::string& text, const ImportOptions& options, ExchangeController& plan, ImportReport& report,
                    FisProblem& problem, bool* refused);
 
 /* The FCL text of a plan of one output, in the standard's forms that fuzzylite 6 also reads:
  * // comments, point lists, ACCU in DEFUZZIFY, no DEFAULT; a Sugeno output as singletons under
  * COGS, one singleton per rule so that the accumulation is the blocks' weighted average.
  * False with a message where FCL has no equivalent; warnings say what the file does not carry. */
-bool WriteFclText(const ControllerPlan& plan, std::string& text, std::vector<std::string>& warnings, std::string& error);
+bool WriteFclText(const ExchangeController& plan, std::string& text, std::vector<std::string>& warnings, std::string& error);

@@ -458,7 +458,7 @@ bool ReadFclSystem(const std::string& text, FisSystem& system, FclExtras& extras
   return checkComplete(reader, statements.empty() ? 0 : statements.back().line) && settle(reader);
 }
 
-bool ImportFclText(const std::string& text, const ImportOptions& options, ControllerPlan& plan, ImportReport& report,
+bool ImportFclText(const std::string& text, const ImportOptions& options, ExchangeController& plan, ImportReport& report,
                    FisProblem& problem, bool* refused) {
   FisSystem system;
   FclExtras extras;
@@ -469,7 +469,7 @@ bool ImportFclText(const std::string& text, const ImportOptions& options, Contro
   if (*refused) return false;
   if (extras.keptLine != 0) report.warnings.push_back(lineOf(extras.keptLine) + KeptOutputWarning("DEFAULT := NC"));
   if (system.defuzzMethod.meaning != "centroid") return true;
-  const PlanOutput& first = plan.outputs[0];
+  const ExchangeOutput& first = plan.outputs[0];
   report.warnings.push_back(lineOf(system.defuzzMethod.line) + "METHOD COG: FCL's centre of gravity is an integral over the range, "
                             "Trapeze sums " + FormatNumber(first.points) + " samples from end to end; the two differ by less than "
                             "one step (" + FormatNumber((first.variable.high - first.variable.low) / (first.points - 1)) +

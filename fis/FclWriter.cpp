@@ -35,13 +35,13 @@ bool checkName(const std::string& name, std::string& error) {
   return true;
 }
 
-bool checkNames(const ControllerPlan& plan, std::string& error) {
-  std::vector<const PlanVariable*> variables;
-  for (const PlanVariable& input : plan.inputs) variables.push_back(&input);
+bool checkNames(const ExchangeController& plan, std::string& error) {
+  std::vector<const ExchangeVariable*> variables;
+  for (const ExchangeVariable& input : plan.inputs) variables.push_back(&input);
   variables.push_back(&plan.outputs[0].variable);
-  for (const PlanVariable* variable : variables) {
+  for (const ExchangeVariable* variable : variables) {
     if (!checkName(variable->name, error)) return false;
-    for (const PlanTerm& term : variable->terms)
+    for (const ExchangeTerm& term : variable->terms)
       if (!checkName(term.name, error)) return false;
   }
   return true;
@@ -51,7 +51,7 @@ std::string point(double x, double y) { return "(" + FormatNumber(x) + ", " + Fo
 
 /* A trapezoid as the points that draw it; an infinite shoulder is the level beyond the last
  * point, a term 1 everywhere the one point (0, 1). */
-std::string pointsText(const PlanTerm& term) {
+std::string pointsText(const ExchangeTerm& term) {
   std::vector<std::string> points;
   if (std::isfinite(term.a)) points.push_back(point(term.a, 0));
   if (std::isfinite(term.b)) points.push_back(point(term.b, 1));
@@ -63,38 +63,38 @@ std::string pointsText(const PlanTerm& term) {
   return text;
 }
 
-std::string rangeText(const PlanVariable& variable) {
+std::string rangeText(const ExchangeVariable& variable) {
   return "  RANGE := (" + FormatNumber(variable.low) + " .. " + FormatNumber(variable.high) + ");\n";
 }
 
-std::string declarations(const ControllerPlan& plan) {
+std::string declarations(const ExchangeController& plan) {
   std::string text = "VAR_INPUT\n";
-  for (const PlanVariable& input : plan.inputs) text += "  " + input.name + " : REAL;\n";
+  for (const ExchangeVariable& input : plan.inputs) text += "  " + input.name + " : REAL;\n";
   return text + "END_VAR\n\nVAR_OUTPUT\n  " + plan.outputs[0].variable.name + " : REAL;\nEND_VAR\n\n";
 }
 
-std::string fuzzifyText(const PlanVariable& input) {
+std::string fuzzifyText(const ExchangeVariable& input) {
   std::string text = "FUZZIFY " + input.name + "\n" + rangeText(input);
-  for (const PlanTerm& term : input.terms) text += "  TERM " + term.name + " := " + pointsText(term) + ";\n";
+  for (const ExchangeTerm& term : input.terms) text += "  TERM " + term.name + " := " + pointsText(term) + ";\n";
   return text + "END_FUZZIFY\n\n";
 }
 
 /* A Sugeno output's singletons, one per rule: COGS then accumulates nothing and computes
  * the blocks' weighted average of the rules. */
-std::string singletonsText(const PlanOutput& output) {
+std::string singletonsText(const ExchangeOutput& output) {
   std::string text;
   for (size_t r = 0; r < output.rules.size(); ++r)
     text += "  TERM s" + std::to_string(r + 1) + " := " + FormatNumber(output.variable.terms[size_t(output.rules[r].conclusion)].a) + ";\n";
   return text + "  METHOD : COGS;\n  ACCU : MAX;\n";
 }
 
-bool defuzzifyText(const PlanOutput& output, std::string& text, std::vector<std::string>& warnings, std::string& error) {
+bool defuzzifyText(const ExchangeOutput& output, std::string& text, std::vector<std::string>& warnings, std::string& error) {
   static const char* const TabMethod[] = {"", "", "LM", "RM", "MM", "COG"};
   text = "DEFUZZIFY " + output.variable.name + "\n" + rangeText(output.variable);
   if (output.kind == SugenoController) return text += singletonsText(output) + "END_DEFUZZIFY\n\n", true;
   if (!CheckExportedCodes(output, "FCL", error)) return false;
   if (output.method == 4) return refuse(error, "defuzzification method 4 (mean of maxima) has no FCL equivalent");
-  for (const PlanTerm& term : output.variable.terms) text += "  TERM " + term.name + " := " + pointsText(term) + ";\n";
+  for (const ExchangeTerm& term : output.variable.terms) text += "  TERM " + term.name + " := " + pointsText(term) + ";\n";
   text += "  METHOD : " + std::string(TabMethod[output.method]) + ";\n  ACCU : MAX;\nEND_DEFUZZIFY\n\n";
   if (output.method == 5 && output.points != 101)
     warnings.push_back("the number of points " + FormatNumber(output.points) +
@@ -102,13 +102,13 @@ bool defuzzifyText(const PlanOutput& output, std::string& text, std::vector<std:
   return true;
 }
 
-bool ruleBlockText(const ControllerPlan& plan, std::string& text, std::string& error) {
+bool ruleBlockText(const ExchangeController& plan, std::string& text, std::string& error) {
   static const char* const TabConjunction[] = {"", "MIN", "PROD", "BDIF"};
-  const PlanOutput& output = plan.outputs[0];
+  const ExchangeOutput& output = plan.outputs[0];
   bool sugeno = output.kind == SugenoController;
   text = std::string("RULEBLOCK rules\n  AND : ") + (sugeno ? "PROD" : TabConjunction[output.conjunction]) + ";\n  ACT : MIN;\n";
   for (size_t r = 0; r < output.rules.size(); ++r) {
-    const PlanRule& rule = output.rules[r];
+    const ExchangeRule& rule = output.rules[r];
     std::string sentence;
     if (!WriteRuleSentence(plan, rule, sentence)) return refuse(error, "a rule with no premise (every input *) has no FCL sentence");
     if (sugeno) sentence = sentence.substr(0, sentence.rfind(" is ") + 4) + "s" + std::to_string(r + 1);
@@ -121,13 +121,13 @@ bool ruleBlockText(const ControllerPlan& plan, std::string& text, std::string& e
 
 } // namespace
 
-bool WriteFclText(const ControllerPlan& plan, std::string& text, std::vector<std::string>& warnings, std::string& error) {
-  const PlanOutput& output = plan.outputs[0];
+bool WriteFclText(const ExchangeController& plan, std::string& text, std::vector<std::string>& warnings, std::string& error) {
+  const ExchangeOutput& output = plan.outputs[0];
   std::string defuzzify, rules;
   if (!checkNames(plan, error) || !defuzzifyText(output, defuzzify, warnings, error) || !ruleBlockText(plan, rules, error))
     return false;
   text = "// " + output.variable.name + ", written by Trapeze\nFUNCTION_BLOCK " + output.variable.name + "\n\n" + declarations(plan);
-  for (const PlanVariable& input : plan.inputs) text += fuzzifyText(input);
+  for (const ExchangeVariable& input : plan.inputs) text += fuzzifyText(input);
   text += defuzzify + rules + "END_FUNCTION_BLOCK\n";
   return true;
 }

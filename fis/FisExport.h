@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "ControllerPlan.h"
+#include "ExchangeController.h"
 
 /* What a ChainSet or ChainVal block is given: its files (as the host opens them) and codes. */
-struct ControllerBlock {
+struct ControllerDialog {
   ControllerKind kind = MamdaniController;
   std::string name;                        /* the block's, the output's name */
   std::vector<std::string> inputNames;     /* one per partition file */
@@ -24,14 +24,14 @@ struct ControllerBlock {
 /* Reads the block's files with the block's own readers into a plan of one output (terms of
  * a Mamdani output in the order of the defuzzification file; a Sugeno output's constants
  * in the order the rules first use them); false with a message that names the file. */
-bool ReadControllerBlock(const ControllerBlock& block, ControllerPlan& plan, std::string& error);
+bool ReadControllerDialog(const ControllerDialog& block, ExchangeController& plan, std::string& error);
 
 /* Checks that a Mamdani output's codes are those every exported format can say (methods 2
  * to 5, aggregation max, weights by product or all 1, conjunction norms 1 to 3); false with a
  * message that names `format`. */
-bool CheckExportedCodes(const PlanOutput& output, const std::string& format, std::string& error);
+bool CheckExportedCodes(const ExchangeOutput& output, const std::string& format, std::string& error);
 
 /* The .fis text of a plan of one output; false with a message where .fis has no
  * equivalent. Warnings say what the file does not carry. */
-bool WriteFisText(const ControllerPlan& plan, std::string& text, std::vector<std::string>& warnings,
+bool WriteFisText(const ExchangeController& plan, std::string& text, std::vector<std::string>& warnings,
                   std::string& error);

@@ -22,7 +22,7 @@ struct NameSet {
 struct Importer {
   const FisSystem& system;
   const ImportOptions& options;
-  ControllerPlan& plan;
+  ExchangeController& plan;
   ImportReport& report;
   FisProblem& problem;
   ControllerKind kind = MamdaniController;
@@ -95,7 +95,7 @@ std::string rename(Importer& im, const std::string& name, const std::string& wha
 
 /* ---- terms ---- */
 
-bool readTrapezoid(Importer& im, const FisTerm& term, const std::string& where, PlanTerm& out) {
+bool readTrapezoid(Importer& im, const FisTerm& term, const std::string& where, ExchangeTerm& out) {
   const std::vector<double>& p = term.parameters;
   if ((term.type == "trapmf" || term.type == "trimf") && !term.numeric)
     return refuse(im, term.line, term.type + " needs numbers for parameters (" + where + ")");
@@ -116,7 +116,7 @@ bool readTrapezoid(Importer& im, const FisTerm& term, const std::string& where, 
                                    "); Trapeze maps trapmf and trimf");
 }
 
-bool readConstant(Importer& im, const FisTerm& term, const std::string& where, PlanTerm& out) {
+bool readConstant(Importer& im, const FisTerm& term, const std::string& where, ExchangeTerm& out) {
   if (term.type == "constant" && term.numeric && term.parameters.size() == 1) {
     out.a = out.b = out.c = out.d = term.parameters[0];
     if (std::isfinite(out.a)) return true;
@@ -127,7 +127,7 @@ bool readConstant(Importer& im, const FisTerm& term, const std::string& where, P
                                    "); Trapeze maps zero-order (constant) outputs");
 }
 
-bool readOutputTerm(Importer& im, const FisTerm& term, const std::string& where, PlanTerm& out) {
+bool readOutputTerm(Importer& im, const FisTerm& term, const std::string& where, ExchangeTerm& out) {
   if (im.kind == SugenoController) return readConstant(im, term, where, out);
   if (!readTrapezoid(im, term, where, out)) return false;
   if (std::isfinite(out.a) && std::isfinite(out.d)) return true;
@@ -145,12 +145,12 @@ bool checkRange(Importer& im, const FisVariable& variable, const std::string& wh
 
 bool importInput(Importer& im, const FisVariable& variable, size_t index) {
   if (!checkRange(im, variable, "input")) return false;
-  PlanVariable input{rename(im, variable.name, "input", variable.line, im.taken, "input" + std::to_string(index + 1)),
+  ExchangeVariable input{rename(im, variable.name, "input", variable.line, im.taken, "input" + std::to_string(index + 1)),
                      variable.range[0], variable.range[1], {}};
   NameSet termNames;
   for (size_t t = 0; t < variable.terms.size(); ++t) {
     const FisTerm& term = variable.terms[t];
-    PlanTerm written{rename(im, term.name, "term", term.line, termNames, "term" + std::to_string(t + 1)), 0, 0, 0, 0};
+    ExchangeTerm written{rename(im, term.name, "term", term.line, termNames, "term" + std::to_string(t + 1)), 0, 0, 0, 0};
     if (!readTrapezoid(im, term, "term " + quoted(term.name) + " of input " + quoted(variable.name), written)) return false;
     input.terms.push_back(written);
   }
@@ -307,35 +307,35 @@ bool checkRules(Importer& im) {
 
 /* The rule's premises as term indices; under OR with several premises, one rule per premise
  * (max over the premises commutes with the product weighting, the clipping and max). */
-void addRules(const FisRule& rule, int conclusion, std::vector<PlanRule>& rules) {
+void addRules(const FisRule& rule, int conclusion, std::vector<ExchangeRule>& rules) {
   std::vector<int> premises;
   for (double index : rule.antecedents) premises.push_back(int(index) - 1);
   if (rule.connection != 2 || countPremises(rule) < 2) {
-    rules.push_back(PlanRule{premises, conclusion, rule.weight, rule.line});
+    rules.push_back(ExchangeRule{premises, conclusion, rule.weight, rule.line});
     return;
   }
   for (size_t j = 0; j < premises.size(); ++j) {
     if (premises[j] < 0) continue;
     std::vector<int> one(premises.size(), -1);
     one[j] = premises[j];
-    rules.push_back(PlanRule{one, conclusion, rule.weight, rule.line});
+    rules.push_back(ExchangeRule{one, conclusion, rule.weight, rule.line});
   }
 }
 
 /* ---- outputs ---- */
 
 /* The output's rules, concluding on the terms of the .fis output (from 0). */
-std::vector<PlanRule> rulesOf(const Importer& im, size_t output) {
-  std::vector<PlanRule> rules;
+std::vector<ExchangeRule> rulesOf(const Importer& im, size_t output) {
+  std::vector<ExchangeRule> rules;
   for (const FisRule& rule : im.system.rules)
     if (rule.consequents[output] != 0 && rule.weight != 0) addRules(rule, int(rule.consequents[output]) - 1, rules);
   return rules;
 }
 
 /* Keeps the terms the rules use, in .fis order, and renumbers the conclusions. */
-bool keepUsedTerms(Importer& im, const FisVariable& variable, PlanOutput& output) {
+bool keepUsedTerms(Importer& im, const FisVariable& variable, ExchangeOutput& output) {
   std::vector<int> position(variable.terms.size(), -1);
-  for (const PlanRule& rule : output.rules) position[size_t(rule.conclusion)] = 0;
+  for (const ExchangeRule& rule : output.rules) position[size_t(rule.conclusion)] = 0;
   NameSet termNames;
   std::vector<std::string> unused;
   for (size_t t = 0; t < variable.terms.size(); ++t) {
@@ -349,11 +349,11 @@ bool keepUsedTerms(Importer& im, const FisVariable& variable, PlanOutput& output
     std::string name = im.kind == SugenoController
                            ? term.name
                            : rename(im, term.name, "term", term.line, termNames, "term" + std::to_string(t + 1));
-    PlanTerm written{name, 0, 0, 0, 0};
+    ExchangeTerm written{name, 0, 0, 0, 0};
     if (!readOutputTerm(im, term, "term " + quoted(term.name) + " of output " + quoted(variable.name), written)) return false;
     output.variable.terms.push_back(written);
   }
-  for (PlanRule& rule : output.rules) rule.conclusion = position[size_t(rule.conclusion)];
+  for (ExchangeRule& rule : output.rules) rule.conclusion = position[size_t(rule.conclusion)];
   if (!unused.empty() && im.kind == MamdaniController) {
     std::string names;
     for (const std::string& name : unused) names += (names.empty() ? "" : ", ") + quoted(name);
@@ -363,9 +363,9 @@ bool keepUsedTerms(Importer& im, const FisVariable& variable, PlanOutput& output
   return true;
 }
 
-bool checkCapacity(Importer& im, const FisVariable& variable, const PlanOutput& output) {
+bool checkCapacity(Importer& im, const FisVariable& variable, const ExchangeOutput& output) {
   double capacity = im.kind == MamdaniController ? double(output.variable.terms.size()) : 1.0;
-  for (const PlanVariable& input : im.plan.inputs) capacity *= double(input.terms.size());
+  for (const ExchangeVariable& input : im.plan.inputs) capacity *= double(input.terms.size());
   if (double(output.rules.size()) <= capacity) return true;
   return refuse(im, output.rules[size_t(capacity)].line,
                 "output " + quoted(variable.name) + " has " + std::to_string(output.rules.size()) +
@@ -407,7 +407,7 @@ template <typename Predicate> long firstWhere(long count, Predicate after) {
 
 /* The centre of gravity of one term alone at grade 1 over `count` samples; NaN where none
  * falls inside it. */
-template <typename Sample> double centreAlone(const PlanTerm& term, long count, Sample sample) {
+template <typename Sample> double centreAlone(const ExchangeTerm& term, long count, Sample sample) {
   LinguisticTerm trapezoid{{}, term.a, term.b, term.c, term.d};
   double sum = 0, weight = 0;
   for (long k = 0; k < count; ++k) {
@@ -421,7 +421,7 @@ template <typename Sample> double centreAlone(const PlanTerm& term, long count, 
 /* The first sample of the block's grid that lies on the other side of a vertical edge of the
  * term (a = b rising at a, c = d falling at d) than the documented sample; -1 when none,
  * `edge` set to where the edge is. */
-long crossedSample(const PlanTerm& term, const std::vector<double>& grid, double low, double high, double points,
+long crossedSample(const ExchangeTerm& term, const std::vector<double>& grid, double low, double high, double points,
                    double& edge) {
   long compared = std::min(long(grid.size()), long(points));
   long first = -1;
@@ -440,10 +440,10 @@ long crossedSample(const PlanTerm& term, const std::vector<double>& grid, double
 
 /* Warns of each term that has a vertical edge the block's grid and the documented one sample on
  * different sides: with that term alone active the result moves by what the warning says. */
-void warnCrossedEdges(Importer& im, const PlanOutput& output, const std::string& where, double low, double high,
+void warnCrossedEdges(Importer& im, const ExchangeOutput& output, const std::string& where, double low, double high,
                       const std::vector<double>& grid) {
   double points = output.points;
-  for (const PlanTerm& term : output.variable.terms) {
+  for (const ExchangeTerm& term : output.variable.terms) {
     double edge = 0;
     long k = crossedSample(term, grid, low, high, points, edge);
     if (k < 0) continue;
@@ -459,18 +459,18 @@ void warnCrossedEdges(Importer& im, const PlanOutput& output, const std::string&
   }
 }
 
-double gradeAt(const std::vector<PlanTerm>& terms, double x) {
+double gradeAt(const std::vector<ExchangeTerm>& terms, double x) {
   double grade = 0;
-  for (const PlanTerm& term : terms) {
+  for (const ExchangeTerm& term : terms) {
     LinguisticTerm trapezoid{{}, term.a, term.b, term.c, term.d};
     grade = std::max(grade, TrapezoidGrade(x, trapezoid));
   }
   return grade;
 }
 
-bool checkGrid(Importer& im, const FisVariable& variable, const PlanOutput& output) {
+bool checkGrid(Importer& im, const FisVariable& variable, const ExchangeOutput& output) {
   double low = output.variable.terms[0].a, high = output.variable.terms[0].d;
-  for (const PlanTerm& term : output.variable.terms) low = std::min(low, term.a), high = std::max(high, term.d);
+  for (const ExchangeTerm& term : output.variable.terms) low = std::min(low, term.a), high = std::max(high, term.d);
   std::string where = lineOf(variable.line) + "output " + quoted(variable.name) + ": ";
   if (!(low < high))
     return refuse(im, variable.line, "the terms that the rules of output " + quoted(variable.name) +
@@ -495,7 +495,7 @@ bool checkGrid(Importer& im, const FisVariable& variable, const PlanOutput& outp
   return true;
 }
 
-void warnMaxima(Importer& im, const PlanOutput& output) {
+void warnMaxima(Importer& im, const ExchangeOutput& output) {
   warn(im,
       lineOf(im.system.defuzzMethod.line) + named(im.system.defuzzMethod, "DefuzzMethod") +
       ": Trapeze computes the maxima exactly where the .fis tools sample a grid" +
@@ -507,9 +507,9 @@ bool importOutput(Importer& im, size_t index) {
   const FisVariable& variable = im.system.outputs[index];
   im.output = int(index);
   if (!checkRange(im, variable, "output")) return false;
-  PlanOutput output;
+  ExchangeOutput output;
   output.kind = im.kind;
-  output.variable = PlanVariable{rename(im, variable.name, "output", variable.line, im.taken, "output" + std::to_string(index + 1)),
+  output.variable = ExchangeVariable{rename(im, variable.name, "output", variable.line, im.taken, "output" + std::to_string(index + 1)),
                                  variable.range[0], variable.range[1], {}};
   output.conjunction = im.conjunction;
   output.points = im.options.points;
@@ -535,9 +535,9 @@ bool importOutputs(Importer& im) {
 
 } // namespace
 
-bool ImportFisSystem(const FisSystem& system, const ImportOptions& options, ControllerPlan& plan, ImportReport& report,
+bool ImportFisSystem(const FisSystem& system, const ImportOptions& options, ExchangeController& plan, ImportReport& report,
                      FisProblem& problem) {
-  plan = ControllerPlan{};
+  plan = ExchangeController{};
   Importer im{system, options, plan, report, problem, MamdaniController, 1, {}};
   if (!readKind(im)) return false;
   noteAllExtraKeys(im);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ControllerPlan.h"
+#include "ExchangeController.h"
 #include "FisFile.h"
 
 struct ImportOptions {
@@ -24,6 +24,6 @@ struct ImportReport {
 };
 
 /* Maps the system onto one controller block per output; false with the first refusal, in
- * which case the plan is not to be used. */
-bool ImportFisSystem(const FisSystem& system, const ImportOptions& options, ControllerPlan& plan,
+ * which case the controller is not to be used. */
+bool ImportFisSystem(const FisSystem& system, const ImportOptions& options, ExchangeController& plan,
                      ImportReport& report, FisProblem& problem);

@@ -14,26 +14,26 @@ bool checkName(const std::string& name, std::string& error) {
   return refuse(error, "the name " + name + " holds a quote, which a .fis text cannot write");
 }
 
-bool checkNames(const ControllerPlan& plan, std::string& error) {
-  std::vector<const PlanVariable*> variables;
-  for (const PlanVariable& input : plan.inputs) variables.push_back(&input);
+bool checkNames(const ExchangeController& plan, std::string& error) {
+  std::vector<const ExchangeVariable*> variables;
+  for (const ExchangeVariable& input : plan.inputs) variables.push_back(&input);
   variables.push_back(&plan.outputs[0].variable);
-  for (const PlanVariable* variable : variables) {
+  for (const ExchangeVariable* variable : variables) {
     if (!checkName(variable->name, error)) return false;
-    for (const PlanTerm& term : variable->terms)
+    for (const ExchangeTerm& term : variable->terms)
       if (!checkName(term.name, error)) return false;
   }
   return true;
 }
 
-bool hasUnitWeights(const PlanOutput& output) {
-  for (const PlanRule& rule : output.rules)
+bool hasUnitWeights(const ExchangeOutput& output) {
+  for (const ExchangeRule& rule : output.rules)
     if (rule.weight != 1.0) return false;
   return true;
 }
 
 /* The .fis names of the block's codes, where .fis has them. */
-bool mamdaniMethods(const PlanOutput& output, std::string& conjunction, std::string& method, std::string& error) {
+bool mamdaniMethods(const ExchangeOutput& output, std::string& conjunction, std::string& method, std::string& error) {
   static const char* const TabConjunction[] = {"", "min", "prod", "bounded_difference"};
   static const char* const TabMethod[] = {"", "", "som", "lom", "mom", "centroid"};
   if (!CheckExportedCodes(output, ".fis", error)) return false;
@@ -42,8 +42,8 @@ bool mamdaniMethods(const PlanOutput& output, std::string& conjunction, std::str
   return true;
 }
 
-std::string systemText(const ControllerPlan& plan, const std::string& conjunction, const std::string& method) {
-  const PlanOutput& output = plan.outputs[0];
+std::string systemText(const ExchangeController& plan, const std::string& conjunction, const std::string& method) {
+  const ExchangeOutput& output = plan.outputs[0];
   bool mamdani = output.kind == MamdaniController;
   return "[System]\nName='" + output.variable.name + "'\nType='" + (mamdani ? "mamdani" : "sugeno") +
          "'\nVersion=2.0\nNumInputs=" + std::to_string(plan.inputs.size()) + "\nNumOutputs=1\nNumRules=" +
@@ -51,13 +51,13 @@ std::string systemText(const ControllerPlan& plan, const std::string& conjunctio
          (mamdani ? "min" : "prod") + "'\nAggMethod='" + (mamdani ? "max" : "sum") + "'\nDefuzzMethod='" + method + "'\n";
 }
 
-std::string termText(const PlanTerm& term, ControllerKind kind) {
+std::string termText(const ExchangeTerm& term, ControllerKind kind) {
   if (kind == SugenoController) return "'" + term.name + "':'constant',[" + FormatNumber(term.a) + "]";
   return "'" + term.name + "':'trapmf',[" + FormatNumber(term.a) + " " + FormatNumber(term.b) + " " +
          FormatNumber(term.c) + " " + FormatNumber(term.d) + "]";
 }
 
-std::string variableText(const std::string& section, const PlanVariable& variable, ControllerKind kind) {
+std::string variableText(const std::string& section, const ExchangeVariable& variable, ControllerKind kind) {
   std::string text = "\n[" + section + "]\nName='" + variable.name + "'\nRange=[" + FormatNumber(variable.low) + " " +
                      FormatNumber(variable.high) + "]\nNumMFs=" + std::to_string(variable.terms.size()) + "\n";
   for (size_t t = 0; t < variable.terms.size(); ++t)
@@ -65,9 +65,9 @@ std::string variableText(const std::string& section, const PlanVariable& variabl
   return text;
 }
 
-std::string rulesText(const PlanOutput& output) {
+std::string rulesText(const ExchangeOutput& output) {
   std::string text = "\n[Rules]\n";
-  for (const PlanRule& rule : output.rules) {
+  for (const ExchangeRule& rule : output.rules) {
     for (int premise : rule.premises) text += std::to_string(premise + 1) + " ";
     text += ", " + std::to_string(rule.conclusion + 1) + " (" + FormatNumber(rule.weight) + ") : 1\n";
   }
@@ -76,7 +76,7 @@ std::string rulesText(const PlanOutput& output) {
 
 } // namespace
 
-bool CheckExportedCodes(const PlanOutput& output, const std::string& format, std::string& error) {
+bool CheckExportedCodes(const ExchangeOutput& output, const std::string& format, std::string& error) {
   if (output.method < 2 || output.method > 5)
     return refuse(error, "defuzzification method " + std::to_string(output.method) + " has no " + format + " equivalent (" +
                              format + " has centroid 5, som 2, lom 3, mom 4)");
@@ -91,8 +91,8 @@ bool CheckExportedCodes(const PlanOutput& output, const std::string& format, std
   return true;
 }
 
-bool WriteFisText(const ControllerPlan& plan, std::string& text, std::vector<std::string>& warnings, std::string& error) {
-  const PlanOutput& output = plan.outputs[0];
+bool WriteFisText(const ExchangeController& plan, std::string& text, std::vector<std::string>& warnings, std::string& error) {
+  const ExchangeOutput& output = plan.outputs[0];
   std::string conjunction = "prod", method = "wtaver";
   if (!checkNames(plan, error)) return false;
   if (output.kind == MamdaniController && !mamdaniMethods(output, conjunction, method, error)) return false;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ControllerPlan.h"
+#include "ExchangeController.h"
 #include "FisFile.h"
 #include "FisImport.h"
 
@@ -46,8 +46,8 @@ bool ReadFllSystem(const std::string& text, FisSystem& system, FllExtras& extras
 /* Reads and maps an FLL text as ImportFisSystem maps a .fis system; a defuzzifier's resolution
  * N becomes N + 1 points (the same step) unless the options give the points. *refused tells a
  * refusal of the mapping from a text that does not read. */
-bool ImportFllText(const std::string& text, const ImportOptions& options, ControllerPlan& plan, ImportReport& report,
+bool ImportFllText(const std::string& text, const ImportOptions& options, ExchangeController& plan, ImportReport& report,
                    FisProblem& problem, bool* refused);
 
 /* The FLL text of a plan of one output; false with a message where FLL has no equivalent. */
-bool WriteFllText(const ControllerPlan& plan, std::string& text, std::vector<std::string>& warnings, std::string& error);
+bool WriteFllText(const ExchangeController& plan, std::string& text, std::vector<std::string>& warnings, std::string& error);

@@ -325,7 +325,7 @@ bool ReadFllSystem(const std::string& text, FisSystem& system, FllExtras& extras
   return settleRuleBlocks(reader) && settleOutputs(reader) && readRules(reader);
 }
 
-bool ImportFllText(const std::string& text, const ImportOptions& options, ControllerPlan& plan, ImportReport& report,
+bool ImportFllText(const std::string& text, const ImportOptions& options, ExchangeController& plan, ImportReport& report,
                    FisProblem& problem, bool* refused) {
   FisSystem system;
   FllExtras extras;
@@ -338,7 +338,7 @@ bool ImportFllText(const std::string& text, const ImportOptions& options, Contro
   if (!*refused && extras.holdLine != 0)
     report.warnings.push_back("line " + std::to_string(extras.holdLine) + ": " + KeptOutputWarning("lock-previous: true"));
   if (*refused || !centroid) return !*refused;
-  const PlanOutput& first = plan.outputs[0];
+  const ExchangeOutput& first = plan.outputs[0];
   double step = (first.variable.high - first.variable.low) / extras.resolution;
   report.warnings.push_back("line " + std::to_string(extras.resolutionLine) + ": defuzzifier 'Centroid " +
                             FormatNumber(extras.resolution) + "': fuzzylite samples " + FormatNumber(extras.resolution) +

@@ -25,19 +25,19 @@ bool checkName(const std::string& name, std::string& error) {
   return true;
 }
 
-bool checkNames(const ControllerPlan& plan, std::string& error) {
-  std::vector<const PlanVariable*> variables;
-  for (const PlanVariable& input : plan.inputs) variables.push_back(&input);
+bool checkNames(const ExchangeController& plan, std::string& error) {
+  std::vector<const ExchangeVariable*> variables;
+  for (const ExchangeVariable& input : plan.inputs) variables.push_back(&input);
   variables.push_back(&plan.outputs[0].variable);
-  for (const PlanVariable* variable : variables) {
+  for (const ExchangeVariable* variable : variables) {
     if (!checkName(variable->name, error)) return false;
-    for (const PlanTerm& term : variable->terms)
+    for (const ExchangeTerm& term : variable->terms)
       if (!checkName(term.name, error)) return false;
   }
   return true;
 }
 
-std::string termText(const PlanTerm& term, ControllerKind kind) {
+std::string termText(const ExchangeTerm& term, ControllerKind kind) {
   if (kind == SugenoController) return "Constant " + FormatNumber(term.a);
   if (term.b == term.c)
     return "Triangle " + FormatNumber(term.a) + " " + FormatNumber(term.b) + " " + FormatNumber(term.d);
@@ -45,16 +45,16 @@ std::string termText(const PlanTerm& term, ControllerKind kind) {
          FormatNumber(term.d);
 }
 
-std::string variableText(const char* section, const PlanVariable& variable, const std::string& settings,
+std::string variableText(const char* section, const ExchangeVariable& variable, const std::string& settings,
                          ControllerKind kind) {
   std::string text = std::string(section) + ": " + variable.name + "\n  enabled: true\n  range: " + FormatNumber(variable.low) +
                      " " + FormatNumber(variable.high) + "\n  lock-range: false\n" + settings;
-  for (const PlanTerm& term : variable.terms) text += "  term: " + term.name + " " + termText(term, kind) + "\n";
+  for (const ExchangeTerm& term : variable.terms) text += "  term: " + term.name + " " + termText(term, kind) + "\n";
   return text;
 }
 
 /* The output's settings and the rule block's operators. */
-bool methodsText(const PlanOutput& output, std::string& settings, std::string& operators, std::string& error) {
+bool methodsText(const ExchangeOutput& output, std::string& settings, std::string& operators, std::string& error) {
   static const char* const TabConjunction[] = {"", "Minimum", "AlgebraicProduct", "BoundedDifference"};
   static const char* const TabMethod[] = {"", "", "SmallestOfMaximum", "LargestOfMaximum", "MeanOfMaximum", "Centroid"};
   if (output.kind == SugenoController) {
@@ -73,9 +73,9 @@ bool methodsText(const PlanOutput& output, std::string& settings, std::string& o
   return true;
 }
 
-bool rulesText(const ControllerPlan& plan, std::string& text, std::string& error) {
-  const PlanOutput& output = plan.outputs[0];
-  for (const PlanRule& rule : output.rules) {
+bool rulesText(const ExchangeController& plan, std::string& text, std::string& error) {
+  const ExchangeOutput& output = plan.outputs[0];
+  for (const ExchangeRule& rule : output.rules) {
     std::string sentence;
     if (!WriteRuleSentence(plan, rule, sentence)) return refuse(error, "a rule with no premise (every input *) has no FLL sentence");
     text += "  rule: " + sentence + (rule.weight != 1 && output.kind == MamdaniController ? " with " + FormatNumber(rule.weight) : "") + "\n";
@@ -85,12 +85,12 @@ bool rulesText(const ControllerPlan& plan, std::string& text, std::string& error
 
 } // namespace
 
-bool WriteFllText(const ControllerPlan& plan, std::string& text, std::vector<std::string>&, std::string& error) {
-  const PlanOutput& output = plan.outputs[0];
+bool WriteFllText(const ExchangeController& plan, std::string& text, std::vector<std::string>&, std::string& error) {
+  const ExchangeOutput& output = plan.outputs[0];
   std::string settings, operators, rules;
   if (!checkNames(plan, error) || !methodsText(output, settings, operators, error) || !rulesText(plan, rules, error)) return false;
   text = "Engine: " + output.variable.name + "\n";
-  for (const PlanVariable& input : plan.inputs) text += variableText("InputVariable", input, "", MamdaniController);
+  for (const ExchangeVariable& input : plan.inputs) text += variableText("InputVariable", input, "", MamdaniController);
   text += variableText("OutputVariable", output.variable, settings, output.kind);
   text += "RuleBlock: rules\n  enabled: true\n" + operators + "  activation: General\n" + rules;
   return true;

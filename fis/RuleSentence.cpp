@@ -153,8 +153,8 @@ bool ReadRuleSentence(const std::string& sentence, int line, bool anyCase, const
          expect(words, "then", "after a rule's premises") && readConclusions(words, system, rule);
 }
 
-bool WriteRuleSentence(const ControllerPlan& plan, const PlanRule& rule, std::string& sentence) {
-  const PlanOutput& output = plan.outputs[0];
+bool WriteRuleSentence(const ExchangeController& plan, const ExchangeRule& rule, std::string& sentence) {
+  const ExchangeOutput& output = plan.outputs[0];
   std::string premises;
   for (size_t j = 0; j < rule.premises.size(); ++j)
     if (rule.premises[j] >= 0)

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "ControllerPlan.h"
+#include "ExchangeController.h"
 #include "FisFile.h"
 
 /* The grammar (keywords in lower case, or in any case where anyCase is set, as FCL has them;
@@ -20,4 +20,4 @@ bool ReadRuleSentence(const std::string& sentence, int line, bool anyCase, const
 
 /* The sentence of a plan's rule of one output, "if ... then ...", keywords in lower case and
  * no weight; false for a rule with no premise, which a sentence cannot say. */
-bool WriteRuleSentence(const ControllerPlan& plan, const PlanRule& rule, std::string& sentence);
+bool WriteRuleSentence(const ExchangeController& plan, const ExchangeRule& rule, std::string& sentence);

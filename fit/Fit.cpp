@@ -129,24 +129,24 @@ double median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : values[middle - 1] / 2 + values[middle] / 2;
 }
 
-PlanVariable planInput(const std::string& name, const std::vector<double>& column, const TermList& terms) {
-  PlanVariable input{name, *std::min_element(column.begin(), column.end()), *std::max_element(column.begin(), column.end()), {}};
+ExchangeVariable planInput(const std::string& name, const std::vector<double>& column, const TermList& terms) {
+  ExchangeVariable input{name, *std::min_element(column.begin(), column.end()), *std::max_element(column.begin(), column.end()), {}};
   input.source = median(column);
   for (const LinguisticTerm& term : terms) input.terms.push_back({term.name, term.a, term.b, term.c, term.d});
   return input;
 }
 
 /* The controller of one trial: the inputs' partitions and one rule per combination of terms. */
-ControllerPlan planOf(const FitData& data, const Trial& trial) {
-  ControllerPlan plan;
+ExchangeController planOf(const FitData& data, const Trial& trial) {
+  ExchangeController plan;
   for (size_t j = 0; j < data.inputs.size(); ++j) plan.inputs.push_back(planInput(data.inputNames[j], data.inputs[j], trial.partitions[j]));
-  PlanOutput output;
+  ExchangeOutput output;
   output.kind = SugenoController;
   output.variable = {data.outputName, 0, 0, {}};
   for (Eigen::Index i = 0; i < trial.conclusions.size(); ++i) {
     double value = trial.conclusions[i];
     output.variable.terms.push_back({"rule" + std::to_string(i + 1), value, value, value, value});
-    PlanRule rule{{}, int(i), 1.0};
+    ExchangeRule rule{{}, int(i), 1.0};
     for (size_t j = 0; j < trial.partitions.size(); ++j) rule.premises.push_back(GridTerm(trial.partitions, size_t(i), j));
     output.rules.push_back(rule);
   }
@@ -156,7 +156,7 @@ ControllerPlan planOf(const FitData& data, const Trial& trial) {
 }
 
 /* The plan of a trial and the RMSE its written controller gives on the training rows. */
-bool measureTrial(const FitData& data, const Trial& trial, ControllerPlan& plan, std::vector<double>& predictions,
+bool measureTrial(const FitData& data, const Trial& trial, ExchangeController& plan, std::vector<double>& predictions,
                   double& rmse, std::string& error) {
   plan = planOf(data, trial);
   if (!EvaluatePlan(plan, data.inputs, predictions, error)) return false;
@@ -199,7 +199,7 @@ bool FitController(const FitData& data, const FitOptions& options, FitResult& re
   TuningOutcome outcome = MinimiseCost(problem, cost);
   result.trials = outcome.trials, result.tuneNote = outcome.note;
   if (outcome.best.empty() || !runTrial(fitting, outcome.best.data(), tuned)) return true;
-  ControllerPlan plan;
+  ExchangeController plan;
   std::vector<double> predictions;
   double rmse = 0;
   if (!measureTrial(data, tuned, plan, predictions, rmse, error)) return false;
@@ -209,9 +209,9 @@ bool FitController(const FitData& data, const FitOptions& options, FitResult& re
   return true;
 }
 
-bool EvaluatePlan(const ControllerPlan& plan, const std::vector<std::vector<double>>& inputs,
+bool EvaluatePlan(const ExchangeController& plan, const std::vector<std::vector<double>>& inputs,
                   std::vector<double>& outputs, std::string& error) {
-  std::vector<PlanFile> files = WriteControllerFiles(plan, "fit");
+  std::vector<WrittenFile> files = WriteControllerFiles(plan, "fit");
   std::vector<const char*> partitions;
   for (size_t j = 0; j < plan.inputs.size(); ++j) partitions.push_back(files[j].text.c_str());
   trapeze_controller* controller = nullptr;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ControllerPlan.h"
+#include "ExchangeController.h"
 #include "LeastSquares.h"
 #include "Tuning.h"
 
@@ -41,7 +41,7 @@ struct FitOptions {
 };
 
 struct FitResult {
-  ControllerPlan plan;            /* the controller to write: the inputs, one Sugeno output */
+  ExchangeController plan;            /* the controller to write: the inputs, one Sugeno output */
   double ridge = 0;               /* the ridge used */
   std::vector<int> silentRules;   /* rules (from 0) no training row activates */
   std::vector<double> predictions;/* the written controller's output on each training row */
@@ -59,7 +59,7 @@ bool FitController(const FitData& data, const FitOptions& options, FitResult& re
 
 /* The output of the written controller of `plan` on every row of `inputs` (one column per
  * input), through the core; false with the core's message. */
-bool EvaluatePlan(const ControllerPlan& plan, const std::vector<std::vector<double>>& inputs,
+bool EvaluatePlan(const ExchangeController& plan, const std::vector<std::vector<double>>& inputs,
                   std::vector<double>& outputs, std::string& error);
 
 /* The root of the mean of the squared differences. */

@@ -10,11 +10,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
   FisSystem system;
   FisProblem problem;
-  ControllerPlan plan;
+  ExchangeController plan;
   ImportReport report;
   if (!ReadFisSystem(text, system, problem) || !ImportFisSystem(system, ImportOptions{}, plan, report, problem)) return 0;
-  std::vector<PlanFile> files = WriteControllerFiles(plan, "fuzz");
-  ControllerPlan one{plan.inputs, {plan.outputs[0]}};
+  std::vector<WrittenFile> files = WriteControllerFiles(plan, "fuzz");
+  ExchangeController one{plan.inputs, {plan.outputs[0]}};
   std::string fis, error;
   std::vector<std::string> warnings;
   WriteFisText(one, fis, warnings, error);

@@ -7,13 +7,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
-  ControllerPlan plan;
+  ExchangeController plan;
   ImportReport report;
   FisProblem problem;
   bool refused;
   if (!ImportFllText(text, ImportOptions{}, plan, report, problem, &refused)) return 0;
   WriteControllerFiles(plan, "fuzz");
-  ControllerPlan one{plan.inputs, {plan.outputs[0]}};
+  ExchangeController one{plan.inputs, {plan.outputs[0]}};
   std::string fll, error;
   std::vector<std::string> warnings;
   if (WriteFllText(one, fll, warnings, error)) ImportFllText(fll, ImportOptions{}, plan, report, problem, &refused);

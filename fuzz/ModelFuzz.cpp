@@ -24,7 +24,7 @@ static const std::string& writeOverriddenModel() {
 }
 
 static void readOverrides(const uint8_t* data, size_t size) {
-  ModelPlan model;
+  CheckedModel model;
   std::string error;
   ReadModelFileWithOverrides(writeOverriddenModel(), std::string(reinterpret_cast<const char*>(data), size), model, error);
   ReleaseModel(model);
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (file == nullptr) return 0;
   std::fwrite(data, 1, size, file);
   std::fclose(file);
-  ModelPlan model;
+  CheckedModel model;
   std::string error;
   ReadModelFile(path, model, error);
   std::remove(path.c_str());

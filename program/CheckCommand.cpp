@@ -20,7 +20,7 @@ constexpr int LargestAxis = 41;        /* points along one input */
 constexpr double SlowSamples = 1e9;    /* trapezoid grades a step of about a second takes */
 
 struct Check {
-  const ModelPlan& model;
+  const CheckedModel& model;
   std::vector<Finding> findings;
   std::map<std::string, LintPartition> partitions; /* by the fuzzification block's name */
   std::map<std::string, LintRules> conclusions;    /* Mamdani rules, by the EntailSet block's name */
@@ -212,7 +212,7 @@ void checkBlock(Check& check, const BlockEntry& entry, bool defuzzifiers) {
 
 ExitCode CheckCommand(const std::vector<std::string>& words) {
   if (words.size() != 2) return SayVerbUsage("check", "takes one model");
-  ModelPlan model;
+  CheckedModel model;
   std::string error;
   if (!ReadModelFile(words[1], model, error)) return SayProblem(error, ExitModelError);
   Check check{model, {}, {}, {}};

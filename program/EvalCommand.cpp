@@ -150,7 +150,7 @@ ExitCode evaluateTable(ModelController& block, const EvalArguments& arguments, C
 }
 
 /* The output may be neither the model, nor a file its blocks read, nor the input table. */
-bool checkTargets(const ModelPlan& model, const EvalArguments& arguments, std::string& error) {
+bool checkTargets(const CheckedModel& model, const EvalArguments& arguments, std::string& error) {
   if (!CheckOutputTargets(model, arguments.out, "", error)) return false;
   std::error_code failure;
   if (arguments.inputs == "-" || arguments.out == "-" || !std::filesystem::equivalent(arguments.inputs, arguments.out, failure))
@@ -159,7 +159,7 @@ bool checkTargets(const ModelPlan& model, const EvalArguments& arguments, std::s
   return false;
 }
 
-ExitCode startAndEvaluate(const ModelPlan& model, const EvalArguments& arguments, ModelController& block, EvalEnd& end) {
+ExitCode startAndEvaluate(const CheckedModel& model, const EvalArguments& arguments, ModelController& block, EvalEnd& end) {
   ExitCode code;
   if (!StartControllerBlock(model, "eval", block, &code)) return code;
   CsvReader reader;
@@ -183,7 +183,7 @@ ExitCode startAndEvaluate(const ModelPlan& model, const EvalArguments& arguments
 }
 
 ExitCode evaluateModel(const EvalArguments& arguments, EvalEnd& end) {
-  ModelPlan model;
+  CheckedModel model;
   std::string error;
   ModelController block;
   ExitCode code = ExitModelError;

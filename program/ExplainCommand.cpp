@@ -245,7 +245,7 @@ ExitCode showExplanation(const ModelController& block, const Explanation& explan
   return SayProblem("explain: " + explanation.block + " gives no output at this input", ExitBlockError);
 }
 
-ExitCode explainModel(const ModelPlan& model, const ExplainArguments& arguments) {
+ExitCode explainModel(const CheckedModel& model, const ExplainArguments& arguments) {
   ModelController block;
   if (!FindControllerBlock(model, arguments.block, "explain", block)) return ExitModelError;
   std::string error;
@@ -272,7 +272,7 @@ ExitCode ExplainCommand(const std::vector<std::string>& words) {
   ExplainArguments arguments;
   if (!readArguments(words, arguments))
     return SayVerbUsage("explain", "takes input values X1 X2 ..., each a finite number, and a file for --plot");
-  ModelPlan model;
+  CheckedModel model;
   std::string error;
   ExitCode code = ReadModelFile(arguments.model, model, error) ? explainModel(model, arguments) : SayProblem(error, ExitModelError);
   ReleaseModel(model);

@@ -48,7 +48,7 @@ bool readArguments(const std::vector<std::string>& words, ExportArguments& argum
 
 /* Writes both files into the folder, made when missing, or neither; neither may be an input
  * of the model. The host's exit code. */
-int writeCode(const ExportArguments& arguments, const ModelPlan& model, const GeneratedCode& code) {
+int writeCode(const ExportArguments& arguments, const CheckedModel& model, const GeneratedCode& code) {
   std::filesystem::path folder = std::filesystem::absolute(arguments.folder);
   std::filesystem::path header = folder / (arguments.prefix + ".h"), source = folder / (arguments.prefix + ".c");
   std::string error;
@@ -62,7 +62,7 @@ int writeCode(const ExportArguments& arguments, const ModelPlan& model, const Ge
 }
 
 /* The tables of a started controller block, written out. */
-int exportController(const ExportArguments& arguments, const ModelPlan& model, const ModelController& block) {
+int exportController(const ExportArguments& arguments, const CheckedModel& model, const ModelController& block) {
   const Controller& controller = block.controller;
   const BlockEntry& entry = *block.entry;
   std::vector<const char*> names;
@@ -79,7 +79,7 @@ int exportController(const ExportArguments& arguments, const ModelPlan& model, c
 }
 
 /* Starts the block's controller as the block starts (its messages if it cannot) and exports it. */
-int exportFromModel(const ExportArguments& arguments, const ModelPlan& model) {
+int exportFromModel(const ExportArguments& arguments, const CheckedModel& model) {
   ModelController block;
   ExitCode code;
   if (!FindControllerBlock(model, arguments.block, "export-c", block)) return ExitModelError;
@@ -94,7 +94,7 @@ int ExportCCommand(const std::vector<std::string>& words) {
   ExportArguments arguments;
   std::string error;
   if (!readArguments(words, arguments, error)) return SayVerbUsage("export-c", error);
-  ModelPlan model;
+  CheckedModel model;
   int code = ReadModelFile(arguments.model, model, error) ? exportFromModel(arguments, model) : unusable(error);
   ReleaseModel(model);
   return code;

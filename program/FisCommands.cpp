@@ -50,9 +50,9 @@ bool readControllerText(const std::string& path, std::string& text, std::string&
 
 /* Writes every file into the folder, made when missing, or none of them; never over the
  * controller file read. Prints the model's path. */
-ExitCode writeFiles(const std::string& folder, const std::vector<PlanFile>& files, const std::vector<std::string>& inputs) {
+ExitCode writeFiles(const std::string& folder, const std::vector<WrittenFile>& files, const std::vector<std::string>& inputs) {
   FileSet set{{}, inputs, true};
-  for (const PlanFile& file : files) set.files.push_back({(std::filesystem::path(folder) / file.name).string(), file.text});
+  for (const WrittenFile& file : files) set.files.push_back({(std::filesystem::path(folder) / file.name).string(), file.text});
   std::string error;
   FileSetOutcome outcome = WriteFileSet(set, error);
   if (outcome != FileSetOutcome::Written) return sayNotWritten("import", outcome, error + "; nothing written");
@@ -70,19 +70,19 @@ std::vector<std::string> splitNames(const std::string& list) {
 }
 
 /* The name of what feeds input `port` of the block; the partition file's stem when nothing does. */
-std::string inputName(const ModelPlan& model, const std::string& block, int port, const std::string& file) {
+std::string inputName(const CheckedModel& model, const std::string& block, int port, const std::string& file) {
   for (const LineEntry& line : model.lines)
     if (line.to.block == block && line.to.port == port) return line.from.block;
   return std::filesystem::path(file).stem().string();
 }
 
-std::string inFolder(const ModelPlan& model, const std::string& name) {
+std::string inFolder(const CheckedModel& model, const std::string& name) {
   std::filesystem::path path(name);
   return path.is_absolute() ? name : (std::filesystem::path(model.folder) / path).string();
 }
 
 /* ChainSet's defuzzification file and codes, truncated as the block truncates them. */
-bool readMamdaniCodes(const BlockEntry& entry, const ModelPlan& model, ControllerBlock& block) {
+bool readMamdaniCodes(const BlockEntry& entry, const CheckedModel& model, ControllerDialog& block) {
   double aggregation, weighting, conjunction, method;
   if (entry.parameters.size() != size_t(TabChainSetDialog.parameterCount) ||
       !ReadDialogText(entry, "defuzzification", block.defuzzFile) || !ReadDialogNumber(entry, "aggregation", aggregation) ||
@@ -96,7 +96,7 @@ bool readMamdaniCodes(const BlockEntry& entry, const ModelPlan& model, Controlle
 }
 
 /* The block's files and codes from its dialog parameters; false with a message. */
-bool readControllerEntry(const ModelPlan& model, const BlockEntry& entry, ControllerBlock& block, std::string& error) {
+bool readControllerEntry(const CheckedModel& model, const BlockEntry& entry, ControllerDialog& block, std::string& error) {
   block.name = entry.name;
   std::string list;
   bool read = ReadDialogText(entry, "partitions", list) && ReadDialogText(entry, "rules", block.ruleFile) &&
@@ -114,7 +114,7 @@ bool readControllerEntry(const ModelPlan& model, const BlockEntry& entry, Contro
   return true;
 }
 
-bool findController(const ModelPlan& model, const std::string& name, ControllerBlock& block, std::string& error) {
+bool findController(const CheckedModel& model, const std::string& name, ControllerDialog& block, std::string& error) {
   int index = FindBlock(model, name);
   if (index < 0) {
     error = model.file + ": no block " + name;
@@ -128,12 +128,12 @@ bool findController(const ModelPlan& model, const std::string& name, ControllerB
   return readControllerEntry(model, entry, block, error);
 }
 
-ExitCode exportBlock(const ModelPlan& model, const std::string& name, const std::string& out, const ControllerFormat& format) {
-  ControllerBlock block;
-  ControllerPlan plan;
+ExitCode exportBlock(const CheckedModel& model, const std::string& name, const std::string& out, const ControllerFormat& format) {
+  ControllerDialog block;
+  ExchangeController plan;
   std::string error, text;
   std::vector<std::string> warnings;
-  if (!findController(model, name, block, error) || !ReadControllerBlock(block, plan, error))
+  if (!findController(model, name, block, error) || !ReadControllerDialog(block, plan, error))
     return SayProblem("export: " + error, ExitModelError);
   if (!format.write(plan, text, warnings, error)) return SayProblem("export: " + name + ": " + error + "; nothing written", ExitModelError);
   for (const std::string& warning : warnings) SayProblem("export: " + name + ": warning: " + warning, ExitSuccess);
@@ -186,7 +186,7 @@ ExitCode ImportFisCommand(const std::vector<std::string>& words) {
   std::string place = standardInput ? "standard input" : path, text, error;
   if (!readControllerText(path, text, error)) return SayProblem("import: " + place + ": " + error, ExitModelError);
   FisProblem problem;
-  ControllerPlan plan;
+  ExchangeController plan;
   ImportReport report;
   bool refused = false;
   if (!format->import(text, importOptions, plan, report, problem, &refused))
@@ -203,7 +203,7 @@ ExitCode ExportFisCommand(const std::vector<std::string>& words) {
   if (!ReadVerbOptions(words, 3, {"-o", "--format"}, options)) return SayVerbUsage("export", "-o without its file");
   const ControllerFormat* format = chooseFormat("export", options[1], options[0]);
   if (format == nullptr) return ExitModelError;
-  ModelPlan model;
+  CheckedModel model;
   std::string error;
   std::string out = AbsoluteOutputPath(options[0].empty() ? "-" : options[0]);
   ExitCode code = ReadModelFile(words[1], model, error) ? exportBlock(model, words[2], out, *format)

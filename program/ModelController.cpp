@@ -11,7 +11,7 @@ namespace {
 void printMessage(void*, const char* message) { std::fputs(message, stderr); }
 
 /* Each port's name: the block that feeds it, else its number. */
-std::vector<std::string> nameInputs(const ModelPlan& model, const BlockEntry& entry, int count) {
+std::vector<std::string> nameInputs(const CheckedModel& model, const BlockEntry& entry, int count) {
   std::vector<std::string> names;
   for (int port = 1; port <= count; ++port) names.push_back("input " + std::to_string(port));
   for (const LineEntry& line : model.lines)
@@ -22,7 +22,7 @@ std::vector<std::string> nameInputs(const ModelPlan& model, const BlockEntry& en
 
 } // namespace
 
-bool FindControllerBlock(const ModelPlan& model, const std::string& name, const std::string& verb,
+bool FindControllerBlock(const CheckedModel& model, const std::string& name, const std::string& verb,
                          ModelController& block) {
   int index = FindBlock(model, name);
   if (index < 0) return SayProblem(verb + ": " + model.file + ": no block " + name, ExitModelError), false;
@@ -36,7 +36,7 @@ bool FindControllerBlock(const ModelPlan& model, const std::string& name, const 
   return true;
 }
 
-bool StartControllerBlock(const ModelPlan& model, const std::string& verb, ModelController& block, ExitCode* code) {
+bool StartControllerBlock(const CheckedModel& model, const std::string& verb, ModelController& block, ExitCode* code) {
   const BlockEntry& entry = *block.entry;
   std::vector<std::string> texts;
   std::vector<DialogValue> values;

@@ -19,13 +19,13 @@ struct ModelController {
 
 /* Finds the block `name` of the model and checks that it is a controller block; false after
  * saying why (`verb` begins the host's messages). */
-bool FindControllerBlock(const ModelPlan& model, const std::string& name, const std::string& verb,
+bool FindControllerBlock(const CheckedModel& model, const std::string& name, const std::string& verb,
                          ModelController& block);
 
 /* Opens and starts the controller of a block found, its messages on standard error; false
  * after saying why, with the exit code in *code (2 for a parameter that is neither a text nor
  * a number, 1 for a block that cannot start). */
-bool StartControllerBlock(const ModelPlan& model, const std::string& verb, ModelController& block, ExitCode* code);
+bool StartControllerBlock(const CheckedModel& model, const std::string& verb, ModelController& block, ExitCode* code);
 
 /* Releases the controller and its registry. */
 void CloseControllerBlock(ModelController& block);

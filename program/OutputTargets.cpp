@@ -61,7 +61,7 @@ std::vector<std::string> blockFiles(const BlockEntry& block) {
 }
 
 /* The place of the model's first input that is `target`, or empty when it reads none. */
-std::string findInput(const ModelPlan& model, const FileIdentity& target) {
+std::string findInput(const CheckedModel& model, const FileIdentity& target) {
   if (!target.exists) return ""; /* what the model reads exists */
   if (model.file != "-" && isSameFile(identify(model.file), target)) return "the model file";
   for (const BlockEntry& block : model.blocks)
@@ -92,7 +92,7 @@ bool fail(std::string& error, const std::string& path, const std::string& why) {
 
 } // namespace
 
-std::vector<std::string> ModelInputFiles(const ModelPlan& model) {
+std::vector<std::string> ModelInputFiles(const CheckedModel& model) {
   std::vector<std::string> files;
   if (model.file != "-") files.push_back(std::filesystem::absolute(model.file).string());
   for (const BlockEntry& block : model.blocks)
@@ -101,7 +101,7 @@ std::vector<std::string> ModelInputFiles(const ModelPlan& model) {
   return files;
 }
 
-bool CheckOutputTargets(const ModelPlan& model, const std::string& csv, const std::string& plot, std::string& error) {
+bool CheckOutputTargets(const CheckedModel& model, const std::string& csv, const std::string& plot, std::string& error) {
   std::string why;
   if (csv != "-" && !isWritableTarget(csv, why)) return fail(error, csv, why);
   if (!plot.empty() && !IsPlotFile(plot)) return fail(error, plot, "a picture is a .png or .svg file");

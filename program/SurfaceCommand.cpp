@@ -239,7 +239,7 @@ ExitCode drawSurface(ModelController& block, SurfacePlan& plan, const SurfaceArg
   return code;
 }
 
-ExitCode surfaceOfModel(const ModelPlan& model, const SurfaceArguments& arguments) {
+ExitCode surfaceOfModel(const CheckedModel& model, const SurfaceArguments& arguments) {
   ModelController block;
   if (!FindControllerBlock(model, arguments.block, "surface", block)) return ExitModelError;
   std::string error;
@@ -260,7 +260,7 @@ ExitCode SurfaceCommand(const std::vector<std::string>& words) {
   SurfaceArguments arguments;
   if (!readArguments(words, arguments))
     return SayVerbUsage("surface", "takes --grid N, N a whole number from 2 to 1001, and files for -o and --plot");
-  ModelPlan model;
+  CheckedModel model;
   std::string error;
   ExitCode code = ReadModelFile(arguments.model, model, error) ? surfaceOfModel(model, arguments)
                                                                : SayProblem(error, ExitModelError);

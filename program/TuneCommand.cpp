@@ -68,7 +68,7 @@ bool readArguments(const std::vector<std::string>& words, TuneArguments& argumen
 }
 
 /* The problem: the model read and checked, its JSON, the fields and the costs. */
-bool readProblem(const TuneArguments& arguments, ModelPlan& plan, TuneProblem& problem, std::string& error) {
+bool readProblem(const TuneArguments& arguments, CheckedModel& plan, TuneProblem& problem, std::string& error) {
   std::string text;
   if (!ReadModelFile(arguments.model, plan, error) || !ReadRegularFile(arguments.model, text, error)) return false;
   problem.modelPath = arguments.model;
@@ -329,7 +329,7 @@ std::string describeCost(const TrialResult& trial) { return trial.ran ? ExactNum
 
 /* The tuned model, and the partitions of every block whose terms were tuned beside it, each
  * under a name of its own (TUNED.BLOCK.FILE), never over the model's own files. */
-ExitCode writeTuned(const TuneArguments& arguments, const ModelPlan& plan, const TuneProblem& problem,
+ExitCode writeTuned(const TuneArguments& arguments, const CheckedModel& plan, const TuneProblem& problem,
                     const SearchResult& best, std::string& error) {
   json tuned = problem.model;
   SetVariedFields(tuned, problem.fields, std::vector<double>(best.best.begin(), best.best.begin() + long(problem.fields.size())));
@@ -354,7 +354,7 @@ ExitCode writeTuned(const TuneArguments& arguments, const ModelPlan& plan, const
   return outcome == FileSetOutcome::Written ? ExitSuccess : outcome == FileSetOutcome::Refused ? ExitModelError : ExitBlockError;
 }
 
-ExitCode tune(const TuneArguments& arguments, const ModelPlan& plan, TuneProblem& problem) {
+ExitCode tune(const TuneArguments& arguments, const CheckedModel& plan, TuneProblem& problem) {
   std::string error;
   TrialResult before = RunWithOverrides(problem, json::object());
   if (!before.table.columns.empty() && !CheckCostSignals(problem.costs, before.table.columns, error))
@@ -390,7 +390,7 @@ ExitCode TuneCommand(const std::vector<std::string>& words, DeliverableShelf& sh
   TuneArguments arguments;
   std::string problemText;
   if (!readArguments(words, arguments, problemText)) return SayVerbUsage("tune", problemText);
-  ModelPlan plan;
+  CheckedModel plan;
   TuneProblem problem;
   problem.shelf = &shelf;
   std::string error;

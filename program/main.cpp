@@ -128,7 +128,7 @@ static int drawRun(Recording& recording, const RunArguments& arguments, const Ru
 }
 
 /* Reads the model and checks where it writes before any block runs; false after saying why. */
-static bool prepareRun(const RunArguments& arguments, ModelPlan& model, Recording& recording) {
+static bool prepareRun(const RunArguments& arguments, CheckedModel& model, Recording& recording) {
   std::string error;
   bool ready = ReadModelFile(arguments.model, model, error) &&
                CheckOutputTargets(model, arguments.out, arguments.plot, error) &&
@@ -140,7 +140,7 @@ static bool prepareRun(const RunArguments& arguments, ModelPlan& model, Recordin
 static int runCommand(const std::vector<std::string>& words, DeliverableShelf& shelf, bool countSteps) {
   RunArguments arguments;
   if (!readRunArguments(words, arguments)) return SayVerbUsage("run", "-o and --plot take a file name");
-  ModelPlan model;
+  CheckedModel model;
   Recording recording;
   CatchStopSignals();
   int code = ExitModelError;

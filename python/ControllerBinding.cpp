@@ -13,7 +13,7 @@
 
 #include "Binding.h"
 #include "BlockDialogs.h"
-#include "ControllerPlan.h"
+#include "ExchangeController.h"
 #include "FisImport.h"
 #include "ModelFile.h"
 #include "trapeze.h"
@@ -102,33 +102,33 @@ std::string readFisText(const std::string& path) {
 }
 
 /* The output of the plan that `output` names, by name or by index; None when there is one. */
-const PlanOutput& chooseOutput(const ControllerPlan& plan, const py::object& output) {
+const ExchangeOutput& chooseOutput(const ExchangeController& plan, const py::object& output) {
   std::string names;
-  for (const PlanOutput& each : plan.outputs) names += (names.empty() ? "'" : ", '") + each.variable.name + "'";
+  for (const ExchangeOutput& each : plan.outputs) names += (names.empty() ? "'" : ", '") + each.variable.name + "'";
   if (output.is_none() && plan.outputs.size() == 1) return plan.outputs[0];
   if (output.is_none()) RaiseError(PyExc_ValueError, "output: the system has several outputs, name one of " + names);
   if (py::isinstance<py::int_>(output)) {
     long index = output.cast<long>();
     if (index >= 0 && size_t(index) < plan.outputs.size()) return plan.outputs[size_t(index)];
   } else {
-    for (const PlanOutput& each : plan.outputs)
+    for (const ExchangeOutput& each : plan.outputs)
       if (each.variable.name == py::str(output).cast<std::string>()) return each;
   }
   RaiseError(PyExc_ValueError, "output: " + std::string(py::repr(output)) + " is none of " + names);
 }
 
 /* The text of the file `name` among those the plan writes. */
-const std::string& planText(const std::vector<PlanFile>& files, const std::string& name) {
-  for (const PlanFile& file : files)
+const std::string& planText(const std::vector<WrittenFile>& files, const std::string& name) {
+  for (const WrittenFile& file : files)
     if (file.name == name) return file.text;
   return files.back().text; /* every name asked for is one the plan writes */
 }
 
 /* Opens the controller of one output of a plan from the texts of its files. */
-std::unique_ptr<PyController> openPlan(const ControllerPlan& plan, const PlanOutput& output) {
-  std::vector<PlanFile> files = WriteControllerFiles(plan, "system");
+std::unique_ptr<PyController> openPlan(const ExchangeController& plan, const ExchangeOutput& output) {
+  std::vector<WrittenFile> files = WriteControllerFiles(plan, "system");
   std::vector<const char*> partitions;
-  for (const PlanVariable& input : plan.inputs) partitions.push_back(planText(files, PartitionFileName(input)).c_str());
+  for (const ExchangeVariable& input : plan.inputs) partitions.push_back(planText(files, PartitionFileName(input)).c_str());
   const char* rules = planText(files, RuleFileName(output)).c_str();
   bool mamdani = output.kind == MamdaniController;
   trapeze_controller* handle = nullptr;
@@ -138,7 +138,7 @@ std::unique_ptr<PyController> openPlan(const ControllerPlan& plan, const PlanOut
                                                     output.points, &handle)
                        : trapeze_open_sugeno_texts(partitions.data(), int(partitions.size()), rules, &handle);
   std::unique_ptr<PyController> controller = adopt(handle, status, mamdani);
-  for (const PlanVariable& input : plan.inputs) controller->inputNames.push_back(input.name);
+  for (const ExchangeVariable& input : plan.inputs) controller->inputNames.push_back(input.name);
   return controller;
 }
 
@@ -161,7 +161,7 @@ py::tuple openFis(const py::object& path, const py::object& output, long points)
   std::string text = readFisText(name);
   FisSystem system;
   FisProblem problem;
-  ControllerPlan plan;
+  ExchangeController plan;
   ImportReport report;
   ImportOptions options;
   options.points = double(points);
@@ -170,7 +170,7 @@ py::tuple openFis(const py::object& path, const py::object& output, long points)
   };
   if (!ReadFisSystem(text, system, problem)) RaiseError(Errors().format, place(problem));
   if (!ImportFisSystem(system, options, plan, report, problem)) RaiseError(Errors().format, place(problem));
-  const PlanOutput& chosen = chooseOutput(plan, output);
+  const ExchangeOutput& chosen = chooseOutput(plan, output);
   std::unique_ptr<PyController> controller = openPlan(plan, chosen);
   return py::make_tuple(std::move(controller), warningsFor(report, int(&chosen - plan.outputs.data())));
 }

@@ -51,7 +51,7 @@ struct RunOutcome {
 
 void runModel(const std::string& path, const std::string& overrides, RunOutcome& outcome) {
   std::lock_guard<std::mutex> turn(runTurn);
-  ModelPlan model;
+  CheckedModel model;
   std::string error;
   if (!ReadModelFileWithOverrides(path, overrides, model, error)) {
     ReleaseModel(model);

@@ -97,7 +97,7 @@ bool readKind(const json& object, BlockEntry& block, SourceSteps& steps, Failure
   return !object.contains("parameters") || readParameters(object["parameters"], block.parameters, failure, block.place);
 }
 
-bool readBlocks(const json& list, ModelPlan& model, std::vector<SourceSteps>& sources, Failure& failure) {
+bool readBlocks(const json& list, CheckedModel& model, std::vector<SourceSteps>& sources, Failure& failure) {
   if (!list.is_array()) return failure.fail("blocks", "must be a list");
   sources.resize(list.size()); /* one a block, each empty but a source's */
   for (size_t i = 0; i < list.size(); ++i) {
@@ -121,7 +121,7 @@ bool readBlocks(const json& list, ModelPlan& model, std::vector<SourceSteps>& so
   return true;
 }
 
-bool readPortRef(const json& value, const ModelPlan& model, PortRef& ref, Failure& failure,
+bool readPortRef(const json& value, const CheckedModel& model, PortRef& ref, Failure& failure,
                  const std::string& place) {
   if (!value.is_string()) return failure.fail(place, "a port is written \"block\" or \"block:N\"");
   ref.text = value.get<std::string>();
@@ -138,7 +138,7 @@ bool readPortRef(const json& value, const ModelPlan& model, PortRef& ref, Failur
   return true;
 }
 
-bool readLines(const json& list, ModelPlan& model, Failure& failure) {
+bool readLines(const json& list, CheckedModel& model, Failure& failure) {
   if (!list.is_array()) return failure.fail("lines", "must be a list");
   for (size_t i = 0; i < list.size(); ++i) {
     LineEntry line;
@@ -154,7 +154,7 @@ bool readLines(const json& list, ModelPlan& model, Failure& failure) {
 }
 
 /* A recorded port, or a list of ports drawn in one panel of a picture. */
-bool readRecord(const json& list, ModelPlan& model, Failure& failure) {
+bool readRecord(const json& list, CheckedModel& model, Failure& failure) {
   if (!list.is_array()) return failure.fail("record", "must be a list");
   for (size_t i = 0; i < list.size(); ++i) {
     std::string place = "record[" + std::to_string(i) + "]";
@@ -172,7 +172,7 @@ bool readRecord(const json& list, ModelPlan& model, Failure& failure) {
   return true;
 }
 
-bool readModel(ModelDocument& parsed, ModelPlan& model, Failure& failure) {
+bool readModel(ModelDocument& parsed, CheckedModel& model, Failure& failure) {
   const json& document = parsed.tree;
   if (!document.is_object()) return failure.fail("model", "must be a JSON object");
   static const std::set<std::string> keys = {"description", "steps", "sample_time", "blocks", "lines", "record"};
@@ -306,11 +306,11 @@ static bool applyOverrides(ModelDocument& document, const json& overrides, Failu
   return true;
 }
 
-bool ReadModelFile(const std::string& path, ModelPlan& model, std::string& error) {
+bool ReadModelFile(const std::string& path, CheckedModel& model, std::string& error) {
   return ReadModelFileWithOverrides(path, "", model, error);
 }
 
-bool ReadModelFileWithOverrides(const std::string& path, const std::string& overrides, ModelPlan& model,
+bool ReadModelFileWithOverrides(const std::string& path, const std::string& overrides, CheckedModel& model,
                                 std::string& error) {
   model.file = path;
   /* a model on standard input names its files relative to the current folder */
@@ -336,13 +336,13 @@ bool ReadParameterList(const std::string& text, std::vector<mxArray*>& parameter
   return readParameters(list, parameters, failure, "arguments");
 }
 
-void ReleaseModel(ModelPlan& model) {
+void ReleaseModel(CheckedModel& model) {
   for (BlockEntry& block : model.blocks)
     for (mxArray* parameter : block.parameters) mxDestroyArray(parameter);
   model.blocks.clear();
 }
 
-int FindBlock(const ModelPlan& model, const std::string& name) {
+int FindBlock(const CheckedModel& model, const std::string& name) {
   for (size_t i = 0; i < model.blocks.size(); ++i)
     if (model.blocks[i].name == name) return int(i);
   return -1;

@@ -30,7 +30,7 @@ struct LineEntry {
   std::string place;
 };
 
-struct ModelPlan {
+struct CheckedModel {
   std::string file;   /* as named on the command line */
   std::string folder; /* where relative data-file names are resolved */
   long steps = 0;
@@ -42,22 +42,22 @@ struct ModelPlan {
 
 /* Reads and checks a model file, or standard input for "-" (its relative file names then
  * relative to the current folder); false with a message naming the place. */
-bool ReadModelFile(const std::string& path, ModelPlan& model, std::string& error);
+bool ReadModelFile(const std::string& path, CheckedModel& model, std::string& error);
 
 /* As ReadModelFile, with the fields of blocks that `overrides` replaces first: a JSON object
  * from block names to objects of fields in the model file's own terms, such as
  * {"k": {"gain": 2.5}}; none when it is empty. */
-bool ReadModelFileWithOverrides(const std::string& path, const std::string& overrides, ModelPlan& model,
+bool ReadModelFileWithOverrides(const std::string& path, const std::string& overrides, CheckedModel& model,
                                 std::string& error);
 
 /* Turns a JSON parameter list text into dialog parameters; false with a message. */
 bool ReadParameterList(const std::string& text, std::vector<mxArray*>& parameters, std::string& error);
 
 /* Releases the dialog parameters the model owns. */
-void ReleaseModel(ModelPlan& model);
+void ReleaseModel(CheckedModel& model);
 
 /* Finds a block by name; -1 when there is none. */
-int FindBlock(const ModelPlan& model, const std::string& name);
+int FindBlock(const CheckedModel& model, const std::string& name);
 
 /* Reads the whole text of a regular file, never waiting on a FIFO; false with `error` saying
  * why ("cannot be opened: ...", "cannot be read: a folder, not a regular file", "cannot be

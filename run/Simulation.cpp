@@ -10,7 +10,7 @@
 
 #include "CsvWriter.h"
 #include "Progress.h"
-#include "RunPlan.h"
+#include "RunWiring.h"
 #include "Signals.h"
 #include "SymbolicSignal.h"
 
@@ -250,7 +250,7 @@ void terminateBlocks(Run& run) {
 
 ExitCode simulate(Run& run) {
   ExitCode code;
-  if ((code = PlanRun(run)) || (code = startBlocks(run))) return code;
+  if ((code = WireRun(run)) || (code = startBlocks(run))) return code;
   if (isWritingCsv(run) && !OpenOutputFile(run.csv, run.options.out)) {
     SayRunMessage(run, run.csv.error);
     return ExitModelError;
@@ -267,7 +267,7 @@ int CountOpenDescriptors() {
   return count;
 }
 
-ExitCode RunModel(ModelPlan& model, DeliverableShelf& shelf, const RunOptions& options, RunEnd& end) {
+ExitCode RunModel(CheckedModel& model, DeliverableShelf& shelf, const RunOptions& options, RunEnd& end) {
   Run run{model, shelf, options, {}, {}, {}, {}, {}, {}, false, {}, end};
   run.root.name = "root";
   int descriptors = CountOpenDescriptors();
@@ -284,7 +284,7 @@ ExitCode RunModel(ModelPlan& model, DeliverableShelf& shelf, const RunOptions& o
   return code;
 }
 
-ExitCode RunModelInItsFolder(ModelPlan& model, DeliverableShelf& shelf, const RunOptions& options, RunEnd& end) {
+ExitCode RunModelInItsFolder(CheckedModel& model, DeliverableShelf& shelf, const RunOptions& options, RunEnd& end) {
   int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (here < 0 || chdir(model.folder.c_str()) != 0) {
     std::string why = std::strerror(errno);

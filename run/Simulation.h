@@ -68,11 +68,11 @@ struct RunEnd {
 
 /* Runs a model, writing its CSV, opened once every block has started, and its messages to
  * standard error; a stop signal ends it after the row of the step under way. */
-ExitCode RunModel(ModelPlan& model, DeliverableShelf& shelf, const RunOptions& options, RunEnd& end);
+ExitCode RunModel(CheckedModel& model, DeliverableShelf& shelf, const RunOptions& options, RunEnd& end);
 
 /* RunModel inside the model's folder, where relative data-file names are taken, back in
  * the current folder afterwards; a folder that cannot be entered is a model error. */
-ExitCode RunModelInItsFolder(ModelPlan& model, DeliverableShelf& shelf, const RunOptions& options, RunEnd& end);
+ExitCode RunModelInItsFolder(CheckedModel& model, DeliverableShelf& shelf, const RunOptions& options, RunEnd& end);
 
 /* Sizes one block as its own root and prints its sizes as JSON. */
 ExitCode PrintBlockSizes(const std::string& name, const std::string& parameters, DeliverableShelf& shelf);

@@ -36,7 +36,7 @@ TrialResult RunTrial(TuneProblem& problem, const std::vector<double>& values) {
 
 TrialResult RunWithOverrides(const TuneProblem& problem, const nlohmann::ordered_json& overrides) {
   TrialResult trial;
-  ModelPlan plan;
+  CheckedModel plan;
   std::string error;
   std::vector<std::string> messages;
   if (!ReadModelFileWithOverrides(problem.modelPath, overrides.dump(), plan, error)) {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "ControllerPlan.h"
+#include "ExchangeController.h"
 #include "DialogValues.h"
 
 namespace {
@@ -13,7 +13,7 @@ void keepMessage(void* context, const char* message) { *static_cast<std::string*
 
 } // namespace
 
-bool ReadVariedTerms(const ModelPlan& plan, const std::string& name, VariedTerms& terms, std::string& error) {
+bool ReadVariedTerms(const CheckedModel& plan, const std::string& name, VariedTerms& terms, std::string& error) {
   int index = FindBlock(plan, name);
   ControllerKind kind;
   if (index < 0) return error = "--vary " + name + ":terms: no block " + name, false;
@@ -61,7 +61,7 @@ std::vector<std::string> TermTexts(const VariedTerms& terms, const double* gaps)
     std::vector<LinguisticTerm> placed = terms.terms[j];
     PlaceCorners(terms.layouts[j], gaps, placed.data());
     gaps += terms.layouts[j].gapCount;
-    std::vector<PlanTerm> written;
+    std::vector<ExchangeTerm> written;
     for (const LinguisticTerm& term : placed) written.push_back({term.name, term.a, term.b, term.c, term.d});
     texts.push_back(PartitionText(written));
   }

@@ -20,7 +20,7 @@ struct VariedTerms {
 };
 
 /* Reads the partitions of `block` as the block does; false with `error`. */
-bool ReadVariedTerms(const ModelPlan& plan, const std::string& block, VariedTerms& terms, std::string& error);
+bool ReadVariedTerms(const CheckedModel& plan, const std::string& block, VariedTerms& terms, std::string& error);
 
 /* The gaps of every partition, in input order: their bounds and the block's own values. */
 void BoundTermGaps(const VariedTerms& terms, std::vector<double>& lower, std::vector<double>& upper,

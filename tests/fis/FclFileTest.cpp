@@ -68,7 +68,7 @@ const std::string Sugeno =
 
 struct Imported {
   bool read = false, refused = false;
-  ControllerPlan plan;
+  ExchangeController plan;
   ImportReport report;
   FisProblem problem;
 };
@@ -85,7 +85,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
-void expectTerm(const PlanTerm& term, const char* name, double a, double b, double c, double d) {
+void expectTerm(const ExchangeTerm& term, const char* name, double a, double b, double c, double d) {
   EXPECT_EQ(term.name, name);
   EXPECT_EQ(term.a, a) << name;
   EXPECT_EQ(term.b, b) << name;
@@ -97,7 +97,7 @@ TEST(FclFile, TheStandardsFormsAndFuzzylitesAreRead) {
   Imported result = import(Mamdani);
   ASSERT_TRUE(result.read) << result.problem.line << ": " << result.problem.text;
   const double inf = INFINITY;
-  const PlanVariable& error = result.plan.inputs[0];
+  const ExchangeVariable& error = result.plan.inputs[0];
   expectTerm(error.terms[0], "neg", -inf, -inf, -5, 0);
   expectTerm(error.terms[1], "zero", -5, 0, 0, 5);
   expectTerm(error.terms[2], "pos", 0, 5, inf, inf);
@@ -105,7 +105,7 @@ TEST(FclFile, TheStandardsFormsAndFuzzylitesAreRead) {
   EXPECT_EQ(error.low, -5); /* no RANGE: the span of the terms' points */
   EXPECT_EQ(error.high, 5);
   expectTerm(result.plan.inputs[1].terms[0], "down", -2, -1, -1, 0.5);
-  const PlanOutput& flow = result.plan.outputs[0];
+  const ExchangeOutput& flow = result.plan.outputs[0];
   expectTerm(flow.variable.terms[0], "shut", 0, 0, 20, 50); /* RANGE given after the term still ends its shoulder */
   EXPECT_EQ(flow.conjunction, 2);
   EXPECT_EQ(flow.method, 5);
@@ -178,12 +178,12 @@ TEST(FclFile, WhatIsNotMappedIsRefusedByTheFilesWordsAndLine) {
   }
 }
 
-ControllerPlan mamdaniPlan() {
-  ControllerPlan plan;
-  plan.inputs = {PlanVariable{"x", -1, 1, {{"lo", -INFINITY, -INFINITY, -0.5, 0.5}, {"hi", -0.5, 0.5, 0.5, 1}}, NAN}};
-  PlanOutput output;
-  output.variable = PlanVariable{"y", 0, 10, {{"small", 0, 2, 2, 5}, {"large", 5, 8, 10, 10}}, NAN};
-  output.rules = {PlanRule{{0}, 0, 1.0}, PlanRule{{1}, 1, 0.25}};
+ExchangeController mamdaniPlan() {
+  ExchangeController plan;
+  plan.inputs = {ExchangeVariable{"x", -1, 1, {{"lo", -INFINITY, -INFINITY, -0.5, 0.5}, {"hi", -0.5, 0.5, 0.5, 1}}, NAN}};
+  ExchangeOutput output;
+  output.variable = ExchangeVariable{"y", 0, 10, {{"small", 0, 2, 2, 5}, {"large", 5, 8, 10, 10}}, NAN};
+  output.rules = {ExchangeRule{{0}, 0, 1.0}, ExchangeRule{{1}, 1, 0.25}};
   output.conjunction = 3, output.method = 2;
   plan.outputs = {output};
   return plan;
@@ -211,7 +211,7 @@ TEST(FclFile, APlanIsWrittenInFormsFuzzyliteReadsAndReadsBackTheSame) {
 }
 
 TEST(FclFile, ASugenoPlanIsWrittenWithOneSingletonPerRule) {
-  ControllerPlan plan = import(Sugeno).plan;
+  ExchangeController plan = import(Sugeno).plan;
   plan.outputs[0].rules[1].conclusion = 0; /* both rules conclude on the constant 2 */
   std::string text, error;
   std::vector<std::string> warnings;
@@ -226,18 +226,18 @@ TEST(FclFile, ASugenoPlanIsWrittenWithOneSingletonPerRule) {
 
 TEST(FclFile, WhatFclCannotSayIsRefused) {
   struct Row {
-    void (*change)(ControllerPlan&);
+    void (*change)(ExchangeController&);
     std::string error;
   };
   const Row rows[] = {
-      {[](ControllerPlan& p) { p.inputs[0].name = "x.1"; }, "the name x.1 holds '.', which an FCL name cannot"},
-      {[](ControllerPlan& p) { p.inputs[0].name = "2x"; }, "the name 2x does not begin with a letter, which an FCL name must"},
-      {[](ControllerPlan& p) { p.outputs[0].variable.terms[0].name = "Range"; }, "the name Range is an FCL keyword"},
-      {[](ControllerPlan& p) { p.outputs[0].method = 4; }, "defuzzification method 4 (mean of maxima) has no FCL equivalent"},
-      {[](ControllerPlan& p) { p.outputs[0].rules[0].premises = {-1}; }, "a rule with no premise (every input *) has no FCL sentence"},
+      {[](ExchangeController& p) { p.inputs[0].name = "x.1"; }, "the name x.1 holds '.', which an FCL name cannot"},
+      {[](ExchangeController& p) { p.inputs[0].name = "2x"; }, "the name 2x does not begin with a letter, which an FCL name must"},
+      {[](ExchangeController& p) { p.outputs[0].variable.terms[0].name = "Range"; }, "the name Range is an FCL keyword"},
+      {[](ExchangeController& p) { p.outputs[0].method = 4; }, "defuzzification method 4 (mean of maxima) has no FCL equivalent"},
+      {[](ExchangeController& p) { p.outputs[0].rules[0].premises = {-1}; }, "a rule with no premise (every input *) has no FCL sentence"},
   };
   for (const Row& row : rows) {
-    ControllerPlan plan = mamdaniPlan();
+    ExchangeController plan = mamdaniPlan();
     row.change(plan);
     std::string text, error;
     std::vector<std::string> warnings;

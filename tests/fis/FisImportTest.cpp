@@ -96,7 +96,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 
 struct Imported {
   bool done = false;
-  ControllerPlan plan;
+  ExchangeController plan;
   ImportReport report;
   FisProblem problem;
   std::map<std::string, std::string> files;
@@ -111,7 +111,7 @@ Imported importText(const std::string& text, double points = 101) {
   }
   imported.done = ImportFisSystem(system, ImportOptions{points}, imported.plan, imported.report, imported.problem);
   if (imported.done)
-    for (const PlanFile& file : WriteControllerFiles(imported.plan, "stem")) imported.files[file.name] = file.text;
+    for (const WrittenFile& file : WriteControllerFiles(imported.plan, "stem")) imported.files[file.name] = file.text;
   return imported;
 }
 

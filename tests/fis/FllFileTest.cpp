@@ -44,7 +44,7 @@ const std::string Mamdani =
 
 struct Imported {
   bool read = false, refused = false;
-  ControllerPlan plan;
+  ExchangeController plan;
   ImportReport report;
   FisProblem problem;
 };
@@ -61,7 +61,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
-void expectTerm(const PlanTerm& term, const char* name, double a, double b, double c, double d) {
+void expectTerm(const ExchangeTerm& term, const char* name, double a, double b, double c, double d) {
   EXPECT_EQ(term.name, name);
   EXPECT_EQ(term.a, a) << name;
   EXPECT_EQ(term.b, b) << name;
@@ -73,12 +73,12 @@ TEST(FllFile, FuzzylitesTermsAreTheTrapezoidsTheyDraw) {
   Imported result = import(Mamdani);
   ASSERT_TRUE(result.read) << result.problem.line << ": " << result.problem.text;
   const double inf = INFINITY;
-  const std::vector<PlanTerm>& error = result.plan.inputs[0].terms;
+  const std::vector<ExchangeTerm>& error = result.plan.inputs[0].terms;
   expectTerm(error[0], "neg", -inf, -inf, -5, 0);
   expectTerm(error[1], "zero", -5, 0, 0, 5);
   expectTerm(error[2], "pos", 0, 5, inf, inf);
   expectTerm(error[3], "band", -1, -1, 1, 1);
-  const PlanOutput& flow = result.plan.outputs[0];
+  const ExchangeOutput& flow = result.plan.outputs[0];
   expectTerm(flow.variable.terms[0], "shut", 0, 0, 20, 50); /* an output's shoulder ends at its range */
   expectTerm(flow.variable.terms[1], "open", 50, 80, 80, 100);
   EXPECT_EQ(flow.conjunction, 2);
@@ -110,7 +110,7 @@ TEST(FllFile, ASugenoEngineIsAChainVal) {
   text = replaced(text, " with 0.5", "");
   Imported result = import(text);
   ASSERT_TRUE(result.read) << result.problem.line << ": " << result.problem.text;
-  const PlanOutput& flow = result.plan.outputs[0];
+  const ExchangeOutput& flow = result.plan.outputs[0];
   EXPECT_EQ(flow.kind, SugenoController);
   expectTerm(flow.variable.terms[1], "open", 90, 90, 90, 90);
   EXPECT_EQ(flow.rules.size(), 4u);
@@ -169,12 +169,12 @@ TEST(FllFile, WhatIsNotMappedIsRefusedByTheFilesWordsAndLine) {
   }
 }
 
-ControllerPlan writablePlan() {
-  ControllerPlan plan;
-  plan.inputs = {PlanVariable{"x", -1, 1, {{"lo", -INFINITY, -INFINITY, -0.5, 0.5}, {"hi", -0.5, 0.5, 0.5, 1}}}};
-  PlanOutput output;
-  output.variable = PlanVariable{"y", 0, 10, {{"small", 0, 2, 2, 5}, {"large", 5, 8, 10, 10}}, NAN};
-  output.rules = {PlanRule{{0}, 0, 1.0}, PlanRule{{1}, 1, 0.25}};
+ExchangeController writablePlan() {
+  ExchangeController plan;
+  plan.inputs = {ExchangeVariable{"x", -1, 1, {{"lo", -INFINITY, -INFINITY, -0.5, 0.5}, {"hi", -0.5, 0.5, 0.5, 1}}}};
+  ExchangeOutput output;
+  output.variable = ExchangeVariable{"y", 0, 10, {{"small", 0, 2, 2, 5}, {"large", 5, 8, 10, 10}}, NAN};
+  output.rules = {ExchangeRule{{0}, 0, 1.0}, ExchangeRule{{1}, 1, 0.25}};
   output.conjunction = 3, output.method = 3, output.points = 501;
   plan.outputs = {output};
   return plan;
@@ -194,7 +194,7 @@ TEST(FllFile, APlanIsWrittenAsFuzzyliteWritesAnEngine) {
             "RuleBlock: rules\n  enabled: true\n  conjunction: BoundedDifference\n  disjunction: Maximum\n"
             "  implication: Minimum\n  activation: General\n"
             "  rule: if x is lo then y is small\n  rule: if x is hi then y is large with 0.25\n");
-  ControllerPlan again;
+  ExchangeController again;
   ImportReport report;
   FisProblem problem;
   bool refused;
@@ -205,19 +205,19 @@ TEST(FllFile, APlanIsWrittenAsFuzzyliteWritesAnEngine) {
 
 TEST(FllFile, WhatFllCannotSayIsRefused) {
   struct Row {
-    void (*change)(ControllerPlan&);
+    void (*change)(ExchangeController&);
     std::string error;
   };
   const Row rows[] = {
-      {[](ControllerPlan& p) { p.inputs[0].name = "x-1"; }, "the name x-1 holds '-', which an FLL name cannot"},
-      {[](ControllerPlan& p) { p.outputs[0].variable.terms[0].name = "then"; }, "the name then is a word of FLL's rules"},
-      {[](ControllerPlan& p) { p.outputs[0].rules[0].premises = {-1}; }, "a rule with no premise (every input *) has no FLL sentence"},
-      {[](ControllerPlan& p) { p.outputs[0].points = 100.5; }, "the number of points 100.5 is not a resolution FLL can give"},
-      {[](ControllerPlan& p) { p.outputs[0].aggregation = -2; },
+      {[](ExchangeController& p) { p.inputs[0].name = "x-1"; }, "the name x-1 holds '-', which an FLL name cannot"},
+      {[](ExchangeController& p) { p.outputs[0].variable.terms[0].name = "then"; }, "the name then is a word of FLL's rules"},
+      {[](ExchangeController& p) { p.outputs[0].rules[0].premises = {-1}; }, "a rule with no premise (every input *) has no FLL sentence"},
+      {[](ExchangeController& p) { p.outputs[0].points = 100.5; }, "the number of points 100.5 is not a resolution FLL can give"},
+      {[](ExchangeController& p) { p.outputs[0].aggregation = -2; },
        "aggregation -2 has no FLL equivalent: FLL combines the clipped sets of all rules, ChainSet the activations per term"},
   };
   for (const Row& row : rows) {
-    ControllerPlan plan = writablePlan();
+    ExchangeController plan = writablePlan();
     row.change(plan);
     std::string text, error;
     std::vector<std::string> warnings;

@@ -33,10 +33,10 @@ TEST(Fit, ALineIsLearntExactlyByTrianglesAndWrittenAsARuleGrid) {
   std::string error;
   ASSERT_TRUE(FitController(sampled(21, [](double x) { return 2 * x + 1; }), options, result, error)) << error;
   EXPECT_LT(result.rmse, 1e-12);
-  const PlanOutput& output = result.plan.outputs.at(0);
+  const ExchangeOutput& output = result.plan.outputs.at(0);
   ASSERT_EQ(output.rules.size(), 3u);
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(output.variable.terms[size_t(output.rules[size_t(i)].conclusion)].a, 1 + i, 1e-12);
-  const PlanVariable& x = result.plan.inputs.at(0);
+  const ExchangeVariable& x = result.plan.inputs.at(0);
   EXPECT_EQ(x.terms[1].name, "medium");
   EXPECT_EQ(x.source, 0.5);
   EXPECT_EQ(x.terms[0].a, -HUGE_VAL);

@@ -9,19 +9,19 @@
 #include "Controller.h" /* the kinds of controller, and the capacities of their blocks */
 
 /* A trapezoid a <= b <= c <= d; a Sugeno conclusion is the constant a (= b = c = d). */
-struct PlanTerm {
+struct ExchangeTerm {
   std::string name;
   double a, b, c, d;
 };
 
-struct PlanVariable {
+struct ExchangeVariable {
   std::string name;
   double low, high; /* the range the variable is written for */
-  std::vector<PlanTerm> terms;
+  std::vector<ExchangeTerm> terms;
   double source = std::numeric_limits<double>::quiet_NaN(); /* an input's source in the model; NaN: the range's middle */
 };
 
-struct PlanRule {
+struct ExchangeRule {
   std::vector<int> premises; /* per input: term from 0, -1 for any */
   int conclusion;            /* term of the output, from 0 */
   double weight;             /* Mamdani only */
@@ -29,10 +29,10 @@ struct PlanRule {
 };
 
 /* One output and the block that computes it (ChainSet for Mamdani, ChainVal for Sugeno). */
-struct PlanOutput {
-  PlanVariable variable;     /* terms: Mamdani, those the rules use; Sugeno, the constants */
+struct ExchangeOutput {
+  ExchangeVariable variable;     /* terms: Mamdani, those the rules use; Sugeno, the constants */
   ControllerKind kind = MamdaniController;
-  std::vector<PlanRule> rules;
+  std::vector<ExchangeRule> rules;
   int aggregation = -1;      /* ChainSet's conorm, norm and method codes */
   int weighting = 2;
   int conjunction = 1;
@@ -40,13 +40,13 @@ struct PlanOutput {
   double points = 101;
 };
 
-struct ControllerPlan {
-  std::vector<PlanVariable> inputs;
-  std::vector<PlanOutput> outputs;
+struct ExchangeController {
+  std::vector<ExchangeVariable> inputs;
+  std::vector<ExchangeOutput> outputs;
 };
 
 /* A file to write: its name (in the model's folder) and its text. */
-struct PlanFile {
+struct WrittenFile {
   std::string name;
   std::string text;
 };
@@ -60,15 +60,15 @@ std::string FormatNumber(double value);
 
 /* The text of a partition or defuzzification file holding `terms`: the count, then a term
  * a line, its name and corners. */
-std::string PartitionText(const std::vector<PlanTerm>& terms);
+std::string PartitionText(const std::vector<ExchangeTerm>& terms);
 
 /* The names of the files of a variable: its partition, an output's rules and
  * defuzzification. */
-std::string PartitionFileName(const PlanVariable& input);
-std::string RuleFileName(const PlanOutput& output);
-std::string DefuzzFileName(const PlanOutput& output);
+std::string PartitionFileName(const ExchangeVariable& input);
+std::string RuleFileName(const ExchangeOutput& output);
+std::string DefuzzFileName(const ExchangeOutput& output);
 
 /* The partition, rule and defuzzification files of a controller and the model STEM.json
  * that runs it: one source per input at the middle of its range, one block per output,
  * every output recorded. */
-std::vector<PlanFile> WriteControllerFiles(const ControllerPlan& plan, const std::string& stem);
+std::vector<WrittenFile> WriteControllerFiles(const ExchangeController& plan, const std::string& stem);

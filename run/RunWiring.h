@@ -1,4 +1,4 @@
-/* trapeze host: the plan of a run, made before any block starts: every block loaded and sized,
+/* trapeze host: the wiring of a run, made before any block starts: every block loaded and sized,
  * its ports checked and their widths settled, the blocks sorted into the order they run in, the
  * port buffers wired, and the flat lists a step goes through with no lookup at all. */
 #pragma once
@@ -27,7 +27,7 @@ struct StepCall {
 };
 
 struct Run {
-  ModelPlan& model;
+  CheckedModel& model;
   DeliverableShelf& shelf;
   const RunOptions& options;
   SimStruct root;
@@ -43,7 +43,7 @@ struct Run {
 
 /* Loads, sizes, checks, sorts and wires every block of the run, and lists a step's calls;
  * ExitSuccess, or the code after saying what is wrong. */
-ExitCode PlanRun(Run& run);
+ExitCode WireRun(Run& run);
 
 /* The output port `ref` names; null when its block has no such port. */
 OutputPortData* OutputOf(Run& run, const PortRef& ref);

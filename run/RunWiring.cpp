@@ -1,10 +1,10 @@
-/* trapeze host: the plan of a run. Every check of the model happens here, before any block
- * starts: once PlanRun succeeds, every block is sized, every input is fed by exactly one
+/* trapeze host: the wiring of a run. Every check of the model happens here, before any block
+ * starts: once WireRun succeeds, every block is sized, every input is fed by exactly one
  * output of its width, `order` runs each block after the producers of its direct-feed-through
  * inputs (file order among the blocks ready together), and each input's signals point into
  * its producer's output buffer, which is never resized again. A step then walks `calls` and
  * looks nothing up. */
-#include "RunPlan.h"
+#include "RunWiring.h"
 
 #include <cstdio>
 #include <cstring>
@@ -280,7 +280,7 @@ void ReportBlockError(const Run& run, const Node& node, BlockPhase phase, const 
   if (!failure->empty() && failure->back() == '\n') failure->pop_back();
 }
 
-ExitCode PlanRun(Run& run) {
+ExitCode WireRun(Run& run) {
   ExitCode code;
   if ((code = loadBlocks(run)) || (code = sizeBlocks(run)) || (code = checkPorts(run)) || (code = settleWidths(run)) ||
       (code = checkBuiltinWidths(run)) || (code = sortBlocks(run)) || (code = checkRecordedWidth(run)))

@@ -11,6 +11,10 @@ const std::vector<ProcessModel> TabProcessModel = {
 const char* const FullSourcesModel = "sources.json";
 const char* const EmptySourcesModel = "sources-empty.json";
 const char* const FuzzyliteInputs = "inputs.fld";
+const char* const EvalModel = "eval-chainset-cog101.json";
+const char* const EvalTable = "eval-inputs.csv";
+const char* const EvalShortTable = "eval-inputs-short.csv";
+const char* const FuzzyliteEvalTable = "eval-inputs.fld";
 
 namespace {
 
@@ -60,6 +64,13 @@ std::string fuzzyliteInputs(const std::vector<double>& pairs, long evaluations) 
   return text;
 }
 
+/* eval's table of the first `rows` pairs: a header, then a pair a line, by `separator`. */
+std::string evalTable(const std::vector<double>& pairs, long rows, const char* header, char separator) {
+  std::string text = header;
+  for (long k = 0; k < rows; ++k) text += Number(pairs[size_t(2 * k)]) + separator + Number(pairs[size_t(2 * k + 1)]) + "\n";
+  return text;
+}
+
 /* The engines with every number written in full, not to fuzzylite's three decimals. */
 bool writeFuzzyliteEngines(const BenchFolder& folder, const ExchangeController& plan) {
   fl::FllExporter exporter;
@@ -90,7 +101,15 @@ bool WriteProcessModels(const BenchFolder& folder, long evaluations) {
       {EmptySourcesModel, sourcesModel(pairs, 1, 1, Adder)},
       {FuzzyliteInputs, fuzzyliteInputs(pairs, evaluations)},
   };
+  std::vector<double> evalPairs = RandomInputs(plan, int(EvalRows));
+  const std::pair<const char*, std::string> tables[] = {
+      {EvalModel, sourcesModel(pairs, 1, 1, chainSet(101))},
+      {EvalTable, evalTable(evalPairs, EvalRows, "x0,x1\n", ',')},
+      {EvalShortTable, evalTable(evalPairs, EvalRows / 10, "x0,x1\n", ',')},
+      {FuzzyliteEvalTable, evalTable(evalPairs, EvalRows, "in0 in1\n", ' ')},
+  };
   bool written = WriteControllerFiles(folder, plan) && writeFuzzyliteEngines(folder, plan);
+  for (const auto& [name, text] : tables) written = written && !folder.write(name, text).empty();
   for (const auto& [name, text] : models) written = written && !folder.write(name, text).empty();
   return written;
 }

@@ -30,9 +30,19 @@ constexpr long SourceNumbers = 2 * ProcessSteps; /* numbers the full model holds
 /* The input pairs fuzzylite evaluates (the first of the sources' steps), as a data file. */
 extern const char* const FuzzyliteInputs;
 
+/* The table `eval` and fuzzylite's command evaluate: EvalRows input pairs of the 2 x 5
+ * controller, as a CSV (columns x0, x1) and as fuzzylite's data file, and the model whose
+ * ChainSet "c" of 101 points they feed; the same table's first EvalRows / 10 rows, for the
+ * memory that more rows do not grow. */
+constexpr long EvalRows = 1000000;
+extern const char* const EvalModel;
+extern const char* const EvalTable;
+extern const char* const EvalShortTable;
+extern const char* const FuzzyliteEvalTable;
+
 /* Writes into `folder` the controller's data files, every model of TabProcessModel with its
  * fuzzylite engine, the two models of the reading and fuzzylite's inputs (their first
- * `evaluations` pairs); false when a file could not be written. */
+ * `evaluations` pairs), and eval's tables; false when a file could not be written. */
 bool WriteProcessModels(const BenchFolder& folder, long evaluations);
 
 /* The 2 x 5 controller's input pairs of the sources, ProcessSteps of them, fixed seed. */

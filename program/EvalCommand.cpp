@@ -7,10 +7,10 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
-#include <memory>
 
 #include "CommandLine.h"
 #include "ControllerCommands.h"
+#include "Batch.h"
 #include "CsvReader.h"
 #include "CsvWriter.h"
 #include "ModelController.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr size_t BlockRows = 4096; /* rows read, evaluated and written at a time */
+constexpr size_t BlockRows = 16384; /* rows read, evaluated and written at a time */
 
 struct EvalArguments {
   std::string model, block;
@@ -28,6 +28,7 @@ struct EvalArguments {
   std::string out = "-";        /* absolute, or "-" */
   bool inOrder = false;         /* --no-header: columns in port order, no header row */
   bool emptyWithoutResult = false; /* --no-result nan */
+  int threads = 0;              /* --threads: 0 for one per processor */
 };
 
 /* How the evaluation ended, beyond its exit code. */
@@ -38,17 +39,8 @@ struct EvalEnd {
 
 bool stopCaught() { return CaughtStopSignal() != 0; }
 
-void ignoreMessage(void*, const char*) {}
-
 void keepMessage(void* context, const char* message) { *static_cast<std::string*>(context) = message; }
 
-/* Evaluates `count` rows of inputs (the controller's inputCount a row) into `outputs`,
- * computed[r] telling whether row r has an output; messages are not delivered. */
-void evaluateRows(Controller& controller, const double* inputs, size_t count, double* outputs, bool* computed) {
-  Reporter quiet{"", ignoreMessage, nullptr};
-  size_t width = size_t(controller.inputCount);
-  for (size_t r = 0; r < count; ++r) computed[r] = EvaluateController(controller, inputs + r * width, &outputs[r], quiet);
-}
 
 /* Whether a row without output is one where no rule fires, evaluated again to learn it and
  * the block's message. */
@@ -103,19 +95,30 @@ bool keepsWriting(bool wrote, const OutputFile& out, ExitCode& code) {
   return false;
 }
 
+/* What a block of rows is evaluated with: the batch evaluation of the block's controller,
+ * each row's output, and a mark for each row without one. */
+struct RowEvaluation {
+  BatchEvaluator* batch = nullptr;
+  std::vector<double> outputs;
+  std::vector<unsigned char> failed;
+};
+
 /* The rows of one block: evaluated, then written in order up to a row that fails, which ends
  * the evaluation after the block's message; false when that or writing ends it. */
 bool evaluateBlock(ModelController& block, const EvalArguments& arguments, const CsvRows& rows, long rowsBefore,
-                   OutputFile& out, ExitCode& code) {
+                   RowEvaluation& evaluation, OutputFile& out, ExitCode& code) {
   size_t width = size_t(block.controller.inputCount);
-  std::vector<double> outputs(rows.count), row(width + 1);
-  std::unique_ptr<bool[]> computed(new bool[rows.count]);
-  evaluateRows(block.controller, rows.values.data(), rows.count, outputs.data(), computed.get());
+  std::vector<double> row(width + 1);
+  evaluation.outputs.resize(std::max(rows.count, evaluation.outputs.size()));
+  evaluation.failed.assign(std::max(rows.count, evaluation.failed.size()), 0);
+  EvaluateBatch(*evaluation.batch, rows.values.data(), rows.count, evaluation.outputs.data(),
+                BatchNoOutput{nullptr, evaluation.failed.data()});
   for (size_t r = 0; r < rows.count; ++r) {
     if (CaughtStopSignal() != 0) return false;
     const double* inputs = rows.values.data() + r * width;
     std::string message;
-    if (!computed[r] && !(isRuleless(block, inputs, message) && arguments.emptyWithoutResult)) {
+    bool computed = evaluation.failed[r] == 0;
+    if (!computed && !(isRuleless(block, inputs, message) && arguments.emptyWithoutResult)) {
       std::fputs(message.c_str(), stderr);
       code = SayProblem("eval: " + arguments.block + " failed on row " + std::to_string(rowsBefore + long(r) + 1) +
                             " (line " + std::to_string(rows.lines[r]) + " of the input table)",
@@ -123,29 +126,40 @@ bool evaluateBlock(ModelController& block, const EvalArguments& arguments, const
       return false;
     }
     std::copy(inputs, inputs + width, row.begin());
-    row[width] = outputs[r];
-    if (!keepsWriting(WriteNumberRow(out, row.data(), width + 1, !computed[r]), out, code)) return false;
+    row[width] = evaluation.outputs[r];
+    if (!keepsWriting(WriteNumberRow(out, row.data(), width + 1, !computed), out, code)) return false;
   }
   return true;
 }
 
 /* Reads, evaluates and writes block after block until the table ends, a row fails, writing
  * stops or a stop signal comes. */
-ExitCode evaluateTable(ModelController& block, const EvalArguments& arguments, CsvReader& reader,
-                       const CsvColumns& columns, OutputFile& out) {
+ExitCode evaluateRowsOf(ModelController& block, const EvalArguments& arguments, CsvReader& reader,
+                        const CsvColumns& columns, RowEvaluation& evaluation, OutputFile& out) {
   ExitCode code = ExitSuccess;
   writeHeader(block, out);
   CsvRows rows;
   std::string error;
   for (long done = 0; CaughtStopSignal() == 0; done += long(rows.count)) {
     bool read = ReadCsvRows(reader, columns, BlockRows, rows, error);
-    if (!evaluateBlock(block, arguments, rows, done, out, code)) return code;
+    if (!evaluateBlock(block, arguments, rows, done, evaluation, out, code)) return code;
     if (!read) return SayProblem("eval: " + reader.name + ": " + error, ExitModelError);
     if (rows.count == 0) break;
     /* a short block: the input has nothing more ready, so what is pending goes now */
     if (rows.count < BlockRows && out.watched && !keepsWriting(WritePending(out), out, code)) return code;
   }
   if (!CloseOutputFile(out) && !out.readerGone) code = SayProblem("eval: " + out.error, ExitBlockError);
+  return code;
+}
+
+/* The table evaluated through a batch evaluation of the block's controller. */
+ExitCode evaluateTable(ModelController& block, const EvalArguments& arguments, CsvReader& reader,
+                       const CsvColumns& columns, OutputFile& out) {
+  RowEvaluation evaluation;
+  evaluation.batch = OpenBatchEvaluator(block.controller, BatchOptions{arguments.threads});
+  if (evaluation.batch == nullptr) return SayProblem("eval: no memory for the evaluation of " + block.entry->name, ExitBlockError);
+  ExitCode code = evaluateRowsOf(block, arguments, reader, columns, evaluation, out);
+  CloseBatchEvaluator(evaluation.batch);
   return code;
 }
 
@@ -208,6 +222,9 @@ bool readArguments(const std::vector<std::string>& words, EvalArguments& argumen
     const std::string& value = words[++at];
     if (option == "-i") arguments.inputs = value.empty() ? "-" : value;
     else if (option == "-o") arguments.out = AbsoluteOutputPath(value.empty() ? "-" : value);
+    else if (option == "--threads" && !ReadThreadCount(value, arguments.threads))
+      return problem = "--threads takes a whole number from 1 to " + std::to_string(MostThreads) + ", not " + value, false;
+    else if (option == "--threads") continue;
     else if (value == "nan" || value == "error") arguments.emptyWithoutResult = value == "nan";
     else return problem = "--no-result takes nan or error, not " + value, false;
   }

@@ -70,7 +70,7 @@ const CommandHelp TabCommandHelp[] = {
      "defuzzification methods 0 and 1, aggregation -2 or -3, a weighting norm other than\n"
      "the product with weights other than 1. The extension of -o tells the format, or\n"
      "--format does (.fis on standard output)."},
-    {"eval", "MODEL.json BLOCK [-i INPUTS.csv] [-o OUT.csv] [--no-header] [--no-result nan|error]",
+    {"eval", "MODEL.json BLOCK [-i INPUTS.csv] [-o OUT.csv] [--no-header] [--no-result nan|error] [--threads N]",
      "a controller block on every row of a CSV of its inputs",
      "INPUTS.csv (standard input by default) has a header row, then one row per evaluation.\n"
      "Its columns are found by name: each input of the block is named after the block that\n"
@@ -85,7 +85,8 @@ const CommandHelp TabCommandHelp[] = {
      "A row where the block gives no output stops the evaluation with the number of the\n"
      "row and its line (--no-result error, the default); with --no-result nan a row where\n"
      "no rule fires gets an empty output field and the evaluation goes on. The table is\n"
-     "read, evaluated and written in blocks, in memory that does not grow with the rows;\n"
+     "read, evaluated and written in blocks, in memory that does not grow with the rows,\n"
+     "a block's rows evaluated at once over N threads (one per processor by default);\n"
      "rows reach a terminal or a pipe at least once a second and as soon as the input\n"
      "pauses. SIGINT, SIGTERM or SIGHUP ends it after a whole row, with the signal's status."},
     {"export-c", "MODEL.json BLOCK [--name PREFIX] [--float] -o DIR",

@@ -1,6 +1,7 @@
 /* trapeze host: one controller block of a model, opened as the block opens it. */
 #include "ModelController.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -77,3 +78,10 @@ int FindControllerInput(const ModelController& block, const std::string& input) 
   return isNumber && port >= 1 && port <= long(block.inputNames.size()) ? int(port - 1) : -1;
 }
 
+bool ReadThreadCount(const std::string& text, int& threads) {
+  int value = 0;
+  auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (status != std::errc() || end != text.data() + text.size() || value < 1 || value > MostThreads) return false;
+  threads = value;
+  return true;
+}

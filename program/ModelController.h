@@ -37,3 +37,9 @@ void FindInputSpan(const Controller& controller, int input, double* low, double*
  * it; -1 for none. */
 int FindControllerInput(const ModelController& block, const std::string& input);
 
+/* Most threads a verb's --threads asks for; the batch evaluation starts fewer when the
+ * processor or the system gives no more. */
+constexpr int MostThreads = 1024;
+
+/* A --threads value: a whole number from 1 to MostThreads; false for anything else. */
+bool ReadThreadCount(const std::string& text, int& threads);

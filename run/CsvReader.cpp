@@ -28,6 +28,15 @@ std::string lineText(long line) { return "line " + std::to_string(line) + ": "; 
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
+/* The bytes that end an unquoted field's text: a comma, a line break, a quote. */
+struct FieldEnds {
+  bool ends[256] = {};
+  constexpr FieldEnds() {
+    for (unsigned char c : {',', '\n', '\r', '"'}) ends[c] = true;
+  }
+};
+constexpr FieldEnds TabFieldEnds;
+
 /* What scanning a record found. */
 enum class Scan { Record, Blank, Incomplete, End, Bad };
 
@@ -90,7 +99,7 @@ Scan scanRecord(Cursor& c, std::vector<CsvReader::Span>& fields, std::string& un
         return error = lineText(c.line) + "text after the closing quote of a field", Scan::Bad;
     } else {
       const char* begin = c.at;
-      while (c.at < c.end && *c.at != ',' && *c.at != '\n' && *c.at != '\r' && *c.at != '"') ++c.at;
+      while (c.at < c.end && !TabFieldEnds.ends[static_cast<unsigned char>(*c.at)]) ++c.at;
       if (c.at < c.end && *c.at == '"')
         return error = lineText(c.line) + "a quote inside a field that does not begin with one", Scan::Bad;
       const char* last = c.at;

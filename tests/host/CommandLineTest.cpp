@@ -75,7 +75,7 @@ TEST(CommandLine, AMistakePrintsTheCommandsOwnUsage) {
   auto usageOf = [](const std::string& verb, const std::string& synopsis) {
     return "usage: trapeze " + verb + " " + synopsis + "\nsee 'trapeze help " + verb + "'\n";
   };
-  const std::string eval = usageOf("eval", "MODEL.json BLOCK [-i INPUTS.csv] [-o OUT.csv] [--no-header] [--no-result nan|error]");
+  const std::string eval = usageOf("eval", "MODEL.json BLOCK [-i INPUTS.csv] [-o OUT.csv] [--no-header] [--no-result nan|error] [--threads N]");
   struct Case {
     std::vector<std::string> words;
     std::string err;

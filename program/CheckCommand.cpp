@@ -98,7 +98,7 @@ void walkGrid(ModelController& block, const std::vector<double>& low, const std:
   Reporter quiet{block.entry->sfunction.c_str(), ignoreMessage, nullptr};
   for (bool more = true; more;) {
     for (size_t j = 0; j < n; ++j)
-      inputs[j] = at[j] == axis - 1 ? high[j] : low[j] + (high[j] - low[j]) * double(at[j]) / double(axis - 1);
+      inputs[j] = GridPoint(low[j], high[j], at[j], axis);
     double output;
     EvaluateController(controller, inputs.data(), &output, quiet);
     ListFiringStrengths(controller, strengths.data());

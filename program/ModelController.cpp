@@ -1,6 +1,7 @@
 /* trapeze host: one controller block of a model, opened as the block opens it. */
 #include "ModelController.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -67,6 +68,14 @@ void FindInputSpan(const Controller& controller, int input, double* low, double*
     if (partition.terms[t].a < *low) *low = partition.terms[t].a;
     if (partition.terms[t].d > *high) *high = partition.terms[t].d;
   }
+}
+
+double GridPoint(double low, double high, long k, long n) {
+  if (k == n - 1) return high;
+  double scaled = (high - low) * double(k);
+  if (std::isfinite(scaled)) return low + scaled / double(n - 1);
+  double t = double(k) / double(n - 1);
+  return std::clamp(low * (1 - t) + high * t, low, high);
 }
 
 int FindControllerInput(const ModelController& block, const std::string& input) {

@@ -33,6 +33,11 @@ void CloseControllerBlock(ModelController& block);
 /* The span of input j: the smallest start and the largest end of its partition's supports. */
 void FindInputSpan(const Controller& controller, int input, double* low, double* high);
 
+/* Point k of n (from 0) evenly over [low, high], the first low and the last exactly high:
+ * low + (high - low) k / (n - 1) as that reads, or, where high - low or its product with k
+ * would overflow (corners near the largest doubles), a weighted mean of the ends that cannot. */
+double GridPoint(double low, double high, long k, long n);
+
 /* The port (from 0) an INPUT names: its number from 1, or the name of the block that feeds
  * it; -1 for none. */
 int FindControllerInput(const ModelController& block, const std::string& input);

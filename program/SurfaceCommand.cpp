@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "CommandLine.h"
+#include "CsvWriter.h"
 #include "ModelController.h"
 #include "ViewCommands.h"
 #include "OutputTargets.h"
@@ -112,11 +113,6 @@ bool findSpans(const ModelController& block, SurfacePlan& plan) {
   return true;
 }
 
-/* Grid value i of n over [low, high], the last exactly high. */
-double gridValue(double low, double high, int i, int n) {
-  return i == n - 1 ? high : low + (high - low) * double(i) / double(n - 1);
-}
-
 /* The message of a failed evaluation, kept for when it is not a gap. */
 void keepMessage(void* context, const char* message) { *static_cast<std::string*>(context) = message; }
 
@@ -147,16 +143,13 @@ std::string pointText(const ModelController& block, const SurfacePlan& plan) {
   return text;
 }
 
-/* Writes the CSV row and the picture's row of the point the plan holds. */
+/* Appends the CSV row and the picture's row of the point the plan holds, written in blocks. */
 bool writePoint(const SurfacePlan& plan, PointResult result, double output, OutputFile& csv, OutputFile* picture) {
-  std::string axes = ExactNumber(plan.inputs[size_t(plan.x)]);
-  if (plan.y >= 0) axes += "," + ExactNumber(plan.inputs[size_t(plan.y)]);
-  csv.pending = axes + "," + (result == PointValue ? ExactNumber(output) : "") + "\n";
-  if (!WritePending(csv)) return false;
-  if (picture == nullptr) return true;
-  for (char& c : axes) c = c == ',' ? ' ' : c;
-  picture->pending = axes + " " + (result == PointValue ? ExactNumber(output) : "nan") + "\n";
-  return WritePending(*picture);
+  double row[3] = {plan.inputs[size_t(plan.x)], plan.y >= 0 ? plan.inputs[size_t(plan.y)] : 0.0, 0.0};
+  size_t count = plan.y >= 0 ? 3 : 2;
+  row[count - 1] = result == PointValue ? output : std::nan("");
+  if (!WriteNumberRow(csv, row, count, result != PointValue)) return false;
+  return picture == nullptr || WriteNumberRow(*picture, row, count, false, ' ');
 }
 
 /* Evaluates the grid row by row; ExitBlockError after the block's message at a point where
@@ -167,9 +160,9 @@ ExitCode evaluateGrid(ModelController& block, SurfacePlan& plan, int n, OutputFi
   std::string message;
   double output = 0.0;
   for (int i = 0; i < n; ++i) {
-    plan.inputs[size_t(plan.x)] = gridValue(plan.low[0], plan.high[0], i, n);
+    plan.inputs[size_t(plan.x)] = GridPoint(plan.low[0], plan.high[0], i, n);
     for (int k = 0; k < (plan.y < 0 ? 1 : n); ++k) {
-      if (plan.y >= 0) plan.inputs[size_t(plan.y)] = gridValue(plan.low[1], plan.high[1], k, n);
+      if (plan.y >= 0) plan.inputs[size_t(plan.y)] = GridPoint(plan.low[1], plan.high[1], k, n);
       PointResult result = evaluatePoint(block, plan.inputs.data(), output, message, strengths);
       if (result == PointFailed) {
         std::fputs(message.c_str(), stderr);
@@ -179,8 +172,8 @@ ExitCode evaluateGrid(ModelController& block, SurfacePlan& plan, int n, OutputFi
       if (result == PointGap && tally.gaps++ == 0) tally.firstGap = plan.inputs;
       if (!writePoint(plan, result, output, csv, picture)) return csv.readerGone ? ExitSuccess : ExitBlockError;
     }
-    if (picture != nullptr && plan.y >= 0) picture->pending = "\n"; /* a scan line ends */
-    if (picture != nullptr && !WritePending(*picture)) return ExitBlockError;
+    if (picture != nullptr && plan.y >= 0) picture->pending += "\n"; /* a scan line ends */
+    if (picture != nullptr && !EndOutputRow(*picture)) return ExitBlockError;
   }
   return ExitSuccess;
 }
@@ -220,9 +213,10 @@ ExitCode drawSurface(ModelController& block, SurfacePlan& plan, const SurfaceArg
   else if (!OpenOutputFile(csv, arguments.out)) code = SayProblem("surface: " + csv.error, ExitModelError);
   SurfaceTally tally;
   if (code == ExitSuccess) {
-    csv.pending = CsvField(block.inputNames[size_t(plan.x)]) +
-                  (plan.y >= 0 ? "," + CsvField(block.inputNames[size_t(plan.y)]) : "") + "," + CsvField(block.entry->name) + "\n";
-    code = WritePending(csv) ? evaluateGrid(block, plan, arguments.grid, csv, drawing ? &picture : nullptr, tally)
+    csv.pending += CsvField(block.inputNames[size_t(plan.x)]) + ",";
+    if (plan.y >= 0) csv.pending += CsvField(block.inputNames[size_t(plan.y)]) + ",";
+    csv.pending += CsvField(block.entry->name) + "\n";
+    code = EndOutputRow(csv) ? evaluateGrid(block, plan, arguments.grid, csv, drawing ? &picture : nullptr, tally)
                              : ExitBlockError;
   }
   if (code == ExitSuccess && !CloseOutputFile(csv) && !csv.readerGone) code = ExitBlockError;

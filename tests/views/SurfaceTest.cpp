@@ -135,3 +135,24 @@ TEST(Surface, ABlockErrorStopsItWithThePoint) {
   EXPECT_EQ(surface.err, "[ChainSet] : Unknown defuzzification method\ntrapeze: surface: c failed at error=-10, change=-10\n");
   EXPECT_EQ(surface.out, "error,change,c\n");
 }
+
+TEST(Surface, GridPointsOfTheWidestPartitionsAreFiniteAndCheckWalksTheSame) {
+  /* the span, 3.4e308, overflows; every point lies on it all the same */
+  TempDir dir;
+  dir.write("x.txt", "2\nlow -1.7e308 -1.7e308 0 1e308\nhigh -1e308 0 1.7e308 1.7e308\n");
+  dir.write("rules.txt", "1\nlow 1\nhigh 3\n");
+  std::string parameters = R"(["x.txt", "rules.txt"])";
+  std::string model = dir.write("model.json", PointsModel("ChainVal", parameters, {"x"}, {{"0"}}));
+  HostResult surface = RunHost({"surface", model, "c", "--grid", "5"});
+  ASSERT_EQ(surface.exitCode, 0) << surface.err;
+  EXPECT_EQ(surface.err, "");
+  std::vector<std::vector<std::string>> points;
+  std::vector<std::string> outputs;
+  splitSurface(surface.out, points, outputs);
+  EXPECT_EQ(points, (std::vector<std::vector<std::string>>{
+                        {"-1.7e+308"}, {"-8.499999999999999e+307"}, {"0"}, {"8.499999999999999e+307"}, {"1.7e+308"}}));
+  EXPECT_EQ(outputs, RunAtPoints(dir, "ChainVal", parameters, {"x"}, points));
+  HostResult check = RunHost({"check", model});
+  EXPECT_EQ(check.exitCode, 0) << check.out;
+  EXPECT_EQ(check.out, "") << "a rule fires at every point of its grid";
+}

@@ -87,11 +87,13 @@ tank-sugeno-rules: build
 
 # Trapeze's controller steps against fuzzylite and a hand-written floor, host steps, and whole
 # `trapeze run` processes against `fuzzylite benchmark`, in a Release build of their own; the
-# run ends with the table: case, first ns, second ns, first / second, what the ratio compares.
+# run ends with the table: case, first ns, second ns, first / second, what the ratio compares;
+# then controllers fitted to data: each fit's test RMSE and the median time of five fits.
 bench: setup
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD)-bench -j $(JOBS) --target trapeze_bench
+	cmake --build $(BUILD)-bench -j $(JOBS) --target trapeze_bench trapeze_fit_bench
 	$(BUILD)-bench/trapeze_bench
+	$(BUILD)-bench/trapeze_fit_bench
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer (leaks included).
 sanitize: setup

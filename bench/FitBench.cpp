@@ -2,7 +2,9 @@
  * Mackey-Glass prediction (tau = 17: x(t-18), x(t-12), x(t-6), x(t) to x(t+6), 500 rows to
  * fit, the next 500 to test) for 3, 4 and 5 terms an input, with and without tuning; and a
  * static plant map, sin(x) cos(y) sampled with noise, checked on a held-out set. Prints one
- * line a fit: its test RMSE and how long it took. */
+ * line a fit: its training and test RMSE and the median time of five fits. An argument sets
+ * the ridge of every fit. */
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -51,9 +53,15 @@ void report(const char* name, const FitData& train, const FitData& test, int ter
   options.ridge = ridge;
   FitResult result;
   std::string error;
-  auto started = std::chrono::steady_clock::now();
-  bool fitted = FitController(train, options, result, error);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::vector<double> times;
+  bool fitted = true;
+  for (int run = 0; run < 5 && fitted; ++run) {
+    auto started = std::chrono::steady_clock::now();
+    fitted = FitController(train, options, result, error);
+    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  }
+  std::sort(times.begin(), times.end());
+  double seconds = times[times.size() / 2];
   std::vector<double> predictions;
   if (!fitted || !EvaluatePlan(result.plan, test.inputs, predictions, error)) {
     std::printf("%s %d %s failed: %s\n", name, terms, tune ? "tuned" : "plain", error.c_str());

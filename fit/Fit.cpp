@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr size_t ManyRows = 100000; /* rows from which an evaluation runs on every processor */
+
 std::string termName(int termCount, int term) {
   static const char* const Two[] = {"low", "high"};
   static const char* const Three[] = {"low", "medium", "high"};
@@ -164,6 +166,44 @@ bool measureTrial(const FitData& data, const Trial& trial, ExchangeController& p
   return true;
 }
 
+/* The inputs' layouts over their data and the trial's named terms; false for a constant input. */
+bool layOutInputs(Fitting& fitting, Trial& trial, std::string& error) {
+  const FitData& data = fitting.data;
+  for (size_t j = 0; j < data.inputs.size(); ++j) {
+    std::vector<double> sorted = data.inputs[j];
+    std::sort(sorted.begin(), sorted.end());
+    if (sorted.front() == sorted.back()) return error = data.inputNames[j] + " is constant: no partition spans it", false;
+    fitting.layouts.push_back(layOutInput(sorted, fitting.options.termCounts[j], fitting.options));
+    fitting.columns.push_back(data.inputs[j].data());
+    trial.partitions.push_back(namedTerms(fitting.options.termCounts[j]));
+  }
+  return true;
+}
+
+/* Moves the corners from `gaps` for a lower error; the result changes only when the written
+ * controller of the best trial does better than that of the start. */
+bool tuneCorners(Fitting& fitting, const std::vector<double>& gaps, const Trial& start, FitResult& result,
+                 std::string& error) {
+  result.startRmse = result.rmse;
+  TuningProblem problem{gaps, {}, {}, fitting.options.trials, fitting.options.seed, fitting.options.progress,
+                        fitting.options.progressContext, {}, nullptr};
+  for (const CornerLayout& layout : fitting.layouts) {
+    std::vector<double> low, high;
+    BoundGaps(layout, low, high);
+    problem.lower.insert(problem.lower.end(), low.begin(), low.end());
+    problem.upper.insert(problem.upper.end(), high.begin(), high.end());
+  }
+  Trial tuned = start;
+  TuningOutcome outcome = MinimiseCost(problem, [&](const double* at) { return runTrial(fitting, at, tuned) ? tuned.rmse : HUGE_VAL; });
+  result.trials = outcome.trials, result.tuneNote = outcome.note;
+  if (outcome.best.empty() || !runTrial(fitting, outcome.best.data(), tuned)) return true;
+  FitResult better = result;
+  if (!measureTrial(fitting.data, tuned, better.plan, better.predictions, better.rmse, error)) return false;
+  better.silentRules = ListSilentRules(tuned.design);
+  if (better.rmse < result.rmse) result = better;
+  return true;
+}
+
 } // namespace
 
 bool FitController(const FitData& data, const FitOptions& options, FitResult& result, std::string& error) {
@@ -171,42 +211,13 @@ bool FitController(const FitData& data, const FitOptions& options, FitResult& re
     return false;
   Fitting fitting{data, options, {}, {}, Eigen::Map<const Eigen::VectorXd>(data.output.data(), Eigen::Index(data.output.size())), options.ridge};
   Trial trial;
-  for (size_t j = 0; j < data.inputs.size(); ++j) {
-    std::vector<double> sorted = data.inputs[j];
-    std::sort(sorted.begin(), sorted.end());
-    if (sorted.front() == sorted.back()) return error = data.inputNames[j] + " is constant: no partition spans it", false;
-    fitting.layouts.push_back(layOutInput(sorted, options.termCounts[j], options));
-    fitting.columns.push_back(data.inputs[j].data());
-    trial.partitions.push_back(namedTerms(options.termCounts[j]));
-  }
+  if (!layOutInputs(fitting, trial, error)) return false;
   std::vector<double> gaps = startingGaps(fitting);
   if (!runTrial(fitting, gaps.data(), trial)) return error = "the least-squares solver failed", false;
   result.ridge = fitting.ridge;
   if (!measureTrial(data, trial, result.plan, result.predictions, result.rmse, error)) return false;
   result.silentRules = ListSilentRules(trial.design);
-  if (!options.tune) return true;
-  /* tuning: the best trial wins, the start included, judged by the written controller */
-  result.startRmse = result.rmse;
-  std::vector<double> lower, upper;
-  for (const CornerLayout& layout : fitting.layouts) {
-    std::vector<double> low, high;
-    BoundGaps(layout, low, high);
-    lower.insert(lower.end(), low.begin(), low.end()), upper.insert(upper.end(), high.begin(), high.end());
-  }
-  TuningProblem problem{gaps, lower, upper, options.trials, options.seed, options.progress, options.progressContext, {}, nullptr};
-  Trial tuned = trial;
-  auto cost = [&](const double* at) { return runTrial(fitting, at, tuned) ? tuned.rmse : HUGE_VAL; };
-  TuningOutcome outcome = MinimiseCost(problem, cost);
-  result.trials = outcome.trials, result.tuneNote = outcome.note;
-  if (outcome.best.empty() || !runTrial(fitting, outcome.best.data(), tuned)) return true;
-  ExchangeController plan;
-  std::vector<double> predictions;
-  double rmse = 0;
-  if (!measureTrial(data, tuned, plan, predictions, rmse, error)) return false;
-  if (rmse >= result.rmse) return true;
-  result.plan = plan, result.predictions = predictions, result.rmse = rmse;
-  result.silentRules = ListSilentRules(tuned.design);
-  return true;
+  return !options.tune || tuneCorners(fitting, gaps, trial, result, error);
 }
 
 bool EvaluatePlan(const ExchangeController& plan, const std::vector<std::vector<double>>& inputs,
@@ -221,6 +232,8 @@ bool EvaluatePlan(const ExchangeController& plan, const std::vector<std::vector<
   for (size_t r = 0; r < rows; ++r)
     for (size_t j = 0; j < width; ++j) laidOut[r * width + j] = inputs[j][r];
   outputs.assign(rows, 0.0);
+  /* threads pay for their start only over many rows */
+  if (status == TRAPEZE_OK && rows < ManyRows) status = trapeze_set_threads(controller, 1);
   if (status == TRAPEZE_OK) status = trapeze_evaluate_batch(controller, laidOut.data(), rows, outputs.data(), nullptr);
   if (status != TRAPEZE_OK) error = controller != nullptr ? trapeze_errmsg(controller) : "out of memory";
   trapeze_close(controller);

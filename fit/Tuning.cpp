@@ -12,6 +12,7 @@ struct Search {
   const std::function<double(const double*)>& cost;
   TuningOutcome outcome;
   double penalty; /* what a trial without a finite cost is worth: above every cost seen */
+  int mostTrials;
 };
 
 double costOf(const std::vector<double>& point, std::vector<double>& /* no gradient */, void* context) {
@@ -23,7 +24,7 @@ double costOf(const std::vector<double>& point, std::vector<double>& /* no gradi
   else search.penalty = std::max(search.penalty, 2 * std::fabs(cost) + 1);
   if (outcome.best.empty() || cost < outcome.bestCost) outcome.best = point, outcome.bestCost = cost;
   if (search.problem.progress != nullptr)
-    search.problem.progress(search.problem.progressContext, outcome.trials, outcome.bestCost);
+    search.problem.progress(search.problem.progressContext, outcome.trials, search.mostTrials, outcome.bestCost);
   if (search.problem.stopRequested != nullptr && search.problem.stopRequested()) throw nlopt::forced_stop();
   return cost;
 }
@@ -32,8 +33,8 @@ double costOf(const std::vector<double>& point, std::vector<double>& /* no gradi
 int DefaultTrials(int parameters) { return 50 + 150 * parameters; }
 
 TuningOutcome MinimiseCost(const TuningProblem& problem, const std::function<double(const double*)>& cost) {
-  Search search{problem, cost, {}, 1.0};
   unsigned dimension = unsigned(problem.start.size());
+  Search search{problem, cost, {}, 1.0, problem.trials > 0 ? problem.trials : DefaultTrials(int(dimension))};
   try {
     nlopt::srand(problem.seed);
     nlopt::opt optimiser(nlopt::LN_BOBYQA, dimension);
@@ -47,10 +48,9 @@ TuningOutcome MinimiseCost(const TuningProblem& problem, const std::function<dou
      * start nearer a bound than its first step), and the answer is never worse than it */
     std::vector<double> point = problem.start, noGradient;
     costOf(point, noGradient, &search);
-    const int trials = problem.trials > 0 ? problem.trials : DefaultTrials(int(dimension));
-    optimiser.set_maxeval(trials - 1);
+    optimiser.set_maxeval(search.mostTrials - 1);
     double reached = 0;
-    if (trials > 1) optimiser.optimize(point, reached);
+    if (search.mostTrials > 1) optimiser.optimize(point, reached);
   } catch (const nlopt::forced_stop&) {
     search.outcome.note = "stopped when asked";
     search.outcome.stopped = true;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-/* Told after each trial: the trials so far and the least cost yet. */
-using TuningProgress = void (*)(void* context, int trials, double bestCost);
+/* Told after each trial: the trials so far, the most the search takes and the least cost yet. */
+using TuningProgress = void (*)(void* context, int trials, int mostTrials, double bestCost);
 
 struct TuningProblem {
   std::vector<double> start, lower, upper; /* the start and the box, one value a parameter */

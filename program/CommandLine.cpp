@@ -79,7 +79,7 @@ bool ArrangeVerbWords(const CommandHelp& verb, std::vector<std::string>& words, 
       word.resize(equals);
       joined = true;
     }
-    if (word == "--output" && findOption(grammar, "-o") != nullptr) word = "-o";
+    if (word == "--output" && findOption(grammar, "--output") == nullptr && findOption(grammar, "-o") != nullptr) word = "-o";
     const VerbGrammar::Option* option = findOption(grammar, word);
     if (option == nullptr) return problem = "unknown option " + word, false;
     if (!option->takesValue && joined) return problem = word + " takes no value", false;

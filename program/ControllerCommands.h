@@ -15,6 +15,9 @@ ExitCode ExportFisCommand(const std::vector<std::string>& words);
 /* trapeze eval MODEL.json BLOCK [-i INPUTS.csv] [-o OUT.csv] */
 ExitCode EvalCommand(const std::vector<std::string>& words);
 
+/* trapeze fit DATA.csv --inputs A,B,... --output Y [options] -o DIR */
+ExitCode FitCommand(const std::vector<std::string>& words);
+
 /* The options of a verb, `-x VALUE` pairs after its `fixed` first words; false when one is
  * not among `known` or has no value. */
 bool ReadVerbOptions(const std::vector<std::string>& words, size_t fixed, const std::vector<std::string>& known,

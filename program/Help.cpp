@@ -179,6 +179,32 @@ const CommandHelp TabCommandHelp[] = {
      "and workers give the same result. It prints the cost before and after, each field's\n"
      "value and the runs; --plot draws the recorded signals before (faint) and after. SIGINT,\n"
      "SIGTERM or SIGHUP ends the search with the best found so far written, and says so."},
+    {"fit", "DATA.csv --inputs A,B,... --output Y [--terms N|A=N,...] [--shape triangle|trapezoid] [--spacing uniform|quantiles] [--ridge L] [--tune] [--trials N] [--test TEST.csv] [--validate FRACTION] [--seed S] -o DIR",
+     "a Sugeno controller (ChainVal) learnt from a table, written as import writes one",
+     "Reads the columns A, B, ... and Y of DATA.csv by their names (other columns are\n"
+     "ignored; every value finite) and fits a zero-order Sugeno controller, the ChainVal\n"
+     "block's: each input gets N terms (3 by default; --terms A=N,B=M,... per input) over the\n"
+     "data's span, evenly spaced or at the data's quantiles, triangles or trapezoids with flat\n"
+     "kernels, the outer terms shoulders to infinity, named low, medium, high for three and\n"
+     "term1, term2, ... beyond; every combination of terms is a rule. The conclusions\n"
+     "minimise the squared error plus L times their squares (Eigen's sparse LDLT; without a\n"
+     "ridge the least-squares answer of least norm, which needs a row a rule). The default L\n"
+     "is a ten-millionth of the rows' squared activation shares summed: it grows with the\n"
+     "rows as the error does and shrinks only the rules next to no row activates. Rules no\n"
+     "row activates are kept, at 0, and listed.\n"
+     "\n"
+     "--tune then moves every partition's corners (each kept in order, each partition keeping\n"
+     "its span) by NLopt's BOBYQA over the gaps between them, refitting the conclusions at\n"
+     "each trial, for at most --trials trials (50 + 150 a gap by default); the result is never\n"
+     "worse than the start. A progress bar shows on a terminal. --seed S chooses the rows\n"
+     "--validate FRACTION holds out at random (the same rows for the same S).\n"
+     "\n"
+     "Writes into DIR, all at once and never over DATA.csv or TEST.csv, a partition file per\n"
+     "input (A.partition.txt), the rule file Y.rules.txt and the model Y.json, a ChainVal\n"
+     "block Y fed by a source per input at the input's median; every number in shortest\n"
+     "round-trip digits. Prints the rule count, the ridge, rmse train and, with --test or\n"
+     "--validate, rmse test, each the RMSE of the written controller (what eval gives on\n"
+     "those rows; the test rows change nothing written), then the model's path."},
     {"help", "[COMMAND]", "this text, or the text of one command",
      "Prints the overview of the commands and options, or the usage and details of\n"
      "COMMAND. trapeze COMMAND --help does the same."},

@@ -26,5 +26,12 @@ void DefineErrors(py::module_& module);
 /* Raises `kind` with `message`; never returns. */
 [[noreturn]] void RaiseError(PyObject* kind, const std::string& message);
 
+struct ExchangeController;
+struct ExchangeOutput;
+
+/* A Controller of one output of a plan, opened from the texts of its files. */
+py::object OpenPlanController(const ExchangeController& plan, const ExchangeOutput& output);
+
 void BindController(py::module_& module);
+void BindFit(py::module_& module);
 void BindRun(py::module_& module);

@@ -338,9 +338,13 @@ std::string describe(const PyController& controller) {
 
 } // namespace
 
+py::object OpenPlanController(const ExchangeController& plan, const ExchangeOutput& output) {
+  return py::cast(openPlan(plan, output));
+}
+
 void BindController(py::module_& module) {
   using namespace pybind11::literals;
-  py::class_<PyController>(module, "Controller",
+  py::class_<PyController>(module, "Controller", py::dynamic_attr(),
                            "A fuzzy controller: N crisp inputs, each fuzzified by a partition file of its own, "
                            "then a Mamdani or a Sugeno rule base, one crisp output. Evaluated with the arithmetic "
                            "of the ChainSet and ChainVal blocks, to the bit.")

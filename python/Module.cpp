@@ -40,4 +40,5 @@ PYBIND11_MODULE(_trapeze, module) {
   DefineErrors(module);
   BindController(module);
   BindRun(module);
+  BindFit(module);
 }

@@ -22,7 +22,7 @@ from ._trapeze import (BlockError, Controller, Error, FileError, FormatError, Mo
                        NoResultError, __version__)
 from . import _trapeze
 
-__all__ = ["Controller", "run", "sweep", "Error", "FileError", "FormatError", "NoResultError",
+__all__ = ["Controller", "run", "sweep", "fit", "Error", "FileError", "FormatError", "NoResultError",
            "ModelError", "BlockError", "__version__"]
 
 
@@ -104,5 +104,51 @@ def _from_fis(path, output=None, points=101):
 
 
 Controller.from_fis = staticmethod(_from_fis)
+
+
+def _column(data, name):
+    try:
+        column = data[name]
+    except (KeyError, IndexError, ValueError):
+        raise ValueError(f"data: no column {name!r}") from None
+    return np.ascontiguousarray(column, dtype=np.float64)
+
+
+def fit(data, inputs, output, terms=3, shape="triangle", spacing="uniform", ridge=None, tune=False,
+        trials=None, test=None, validate=None, seed=1):
+    """A zero-order Sugeno controller (the ChainVal block's) learnt from `data`, as
+    `trapeze fit` learns it: `data` holds the columns `inputs` (a list of names) and `output`
+    by name (a dict of arrays, a pandas DataFrame, a NumPy structured array). `terms` is a
+    count for every input or a dict from input names to counts (3 for one not named);
+    `shape` "triangle" or "trapezoid"; `spacing` "uniform" or "quantiles"; `ridge` the
+    ridge (None: the default); `tune` moves the corners, for at most `trials` trials.
+    `test` (data of the same columns) or `validate` (a fraction of the rows held out at
+    random, chosen by `seed`) is only measured.
+
+    Returns the Controller, its .fit a dict: rules, silent_rules (from 0), ridge,
+    rmse_train, rmse_test (None without test rows) and, tuned, rmse_start and trials, each
+    RMSE that of the controller's own outputs. Raises ValueError for what it cannot fit."""
+    if isinstance(inputs, str):
+        inputs = [inputs]
+    inputs = list(inputs)
+    if isinstance(terms, dict):
+        unknown = set(terms) - set(inputs)
+        if unknown:
+            raise ValueError(f"terms: {sorted(unknown)} not among the inputs")
+        counts = [int(terms.get(name, 3)) for name in inputs]
+    else:
+        counts = [int(terms)] * len(inputs)
+    if test is not None and validate is not None:
+        raise ValueError("test or validate, not both")
+    if validate is not None and not 0 < validate < 1:
+        raise ValueError("validate: a fraction between 0 and 1")
+    test_inputs = [] if test is None else [_column(test, name) for name in inputs]
+    test_output = None if test is None else _column(test, output)
+    controller, report = _trapeze._fit([_column(data, name) for name in inputs], _column(data, output), test_inputs,
+                                       test_output, validate or 0.0, inputs, output, counts, shape, spacing,
+                                       -1.0 if ridge is None else float(ridge), bool(tune), int(trials or 0),
+                                       int(seed))
+    controller.fit = report
+    return controller
 
 from ._sweep import sweep  # noqa: E402  (it runs through run above)

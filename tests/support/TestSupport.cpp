@@ -24,6 +24,13 @@ static void record(void* context, const char* message) {
 
 RecordingReporter::RecordingReporter(const char* deliverable) : reporter{deliverable, record, this} {}
 
+std::string ReadFileText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
 TempDir::TempDir() {
   char pattern[] = "/tmp/trapeze-test-XXXXXX";
   path = mkdtemp(pattern);

@@ -27,6 +27,9 @@ struct TempDir {
   std::string file(const std::string& name) const { return path + "/" + name; }
 };
 
+/* The whole text of a file; empty when it cannot be read. */
+std::string ReadFileText(const std::string& path);
+
 /* Opens a temporary file holding `contents`, positioned at its first byte. */
 FILE* OpenText(const std::string& contents);
 

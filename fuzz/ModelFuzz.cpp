@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::remove(path.c_str());
   ReleaseModel(model);
   std::vector<mxArray*> arguments;
-  ReadParameterList(std::string(reinterpret_cast<const char*>(data), size), arguments, error);
+  ReadParameterList(std::string(reinterpret_cast<const char*>(data), size), "ChainSet", arguments, error);
   for (mxArray* argument : arguments) mxDestroyArray(argument);
   return 0;
 }

@@ -51,7 +51,7 @@ ExitCode PrintBlockSizes(const std::string& name, const std::string& parameterTe
   const Deliverable* deliverable = LoadDeliverable(shelf, name, error);
   SFunctionMethods methods{};
   if (deliverable != nullptr && !RegisterBlockMethods(*deliverable, methods)) error = name + " is not a block";
-  if (!error.empty() || !ReadParameterList(parameterText, parameters, error)) {
+  if (!error.empty() || !ReadParameterList(parameterText, name, parameters, error)) {
     release(parameters);
     SayHostMessage(error);
     return ExitModelError;
@@ -78,7 +78,7 @@ ExitCode CallCommand(const std::string& name, const std::string& argumentText, D
   std::string error;
   std::vector<mxArray*> arguments;
   const Deliverable* deliverable = LoadDeliverable(shelf, name, error);
-  if (deliverable == nullptr || !ReadParameterList(argumentText, arguments, error)) {
+  if (deliverable == nullptr || !ReadParameterList(argumentText, "", arguments, error)) {
     release(arguments);
     SayHostMessage(error);
     return ExitModelError;

@@ -282,7 +282,7 @@ void renameDataFiles(json& model, const std::filesystem::path& from, const std::
   std::error_code failure;
   if (std::filesystem::equivalent(from, to, failure)) return;
   for (json& block : model["blocks"]) {
-    if (block.contains("parameters") && block["parameters"].is_array())
+    if (block.contains("parameters") && (block["parameters"].is_array() || block["parameters"].is_object()))
       for (json& parameter : block["parameters"])
         if (parameter.is_string()) parameter = renamedWords(parameter.get<std::string>(), from, to);
     if (block.contains("from_csv") && block["from_csv"].is_object() && block["from_csv"].contains("file") &&
@@ -347,7 +347,7 @@ ExitCode writeTuned(const TuneArguments& arguments, const CheckedModel& plan, co
       names += (j == 0 ? "" : " ") + name;
     }
     for (json& block : tuned["blocks"])
-      if (block["name"] == terms.block) block["parameters"][size_t(terms.partitionsParameter)] = names;
+      if (block["name"] == terms.block) SetPartitionFiles(block["parameters"], terms, names);
   }
   set.files.push_back({out.string(), ModelText(tuned)});
   FileSetOutcome outcome = WriteFileSet(set, error);

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "BlockDialogs.h"
 #include "ModelDocument.h"
 #include "NearestNames.h"
 #include "SourceScan.h"
@@ -47,9 +48,86 @@ bool readParameter(const json& value, mxArray*& parameter) {
   return true;
 }
 
-bool readParameters(const json& list, std::vector<mxArray*>& parameters, Failure& failure,
+/* A refusal, the nearest names when there are some, then every name it could have been. */
+std::string withChoices(const std::string& text, const std::string& nearest, const std::string& choices) {
+  return text + (nearest.empty() ? "; it takes " : nearest + " It takes ") + choices;
+}
+
+/* The names a dialog's parameters go by, "a, b or c", for messages. */
+std::string parameterNames(const BlockDialog& dialog) {
+  std::string names;
+  for (int k = 0; k < dialog.parameterCount; ++k)
+    names += std::string(k == 0 ? "" : k + 1 == dialog.parameterCount ? " or " : ", ") + dialog.parameters[k].name;
+  return names;
+}
+
+/* The names of a code's values and their numbers, "max (-1), algebraic-sum (-2) ...". */
+std::string codeNames(const CodeList& codes) {
+  std::string names;
+  for (int k = 0; k < codes.count; ++k)
+    names += std::string(k == 0 ? "" : ", ") + codes.codes[k].name + " (" + std::to_string(codes.codes[k].code) + ")";
+  return names;
+}
+
+/* One named dialog value as the platform would pass it: a code's name as its number. */
+bool readNamedValue(const DialogParameter& parameter, const json& value, json& given,
+                    Failure& failure, const std::string& place) {
+  const std::string where = place + ": parameter \"" + parameter.name + "\"";
+  if (parameter.kind == ParameterClass::Text) {
+    if (!value.is_string()) return failure.fail(where, std::string("is a text: ") + parameter.meaning);
+    given = value;
+    return true;
+  }
+  if (value.is_string()) {
+    int code = 0;
+    if (parameter.codes.count == 0)
+      return failure.fail(where, std::string("is a number: ") + parameter.meaning);
+    if (!FindCode(parameter.codes, value.get<std::string>(), &code)) {
+      std::vector<std::string> names;
+      for (int k = 0; k < parameter.codes.count; ++k) names.push_back(parameter.codes.codes[k].name);
+      return failure.fail(where, withChoices("no code \"" + value.get<std::string>() + "\"",
+                                             DidYouMean(value.get<std::string>(), names), codeNames(parameter.codes)));
+    }
+    given = code;
+    return true;
+  }
+  if (!value.is_number() && !value.is_array()) return failure.fail(where, std::string("is a number: ") + parameter.meaning);
+  given = value;
+  return true;
+}
+
+/* Named dialog parameters, {"partitions": ..., "method": "centre-of-gravity", ...}, as the
+ * list in the dialog's order; every parameter named once, codes by their names or numbers. */
+bool orderNamedParameters(const std::string& block, const json& named, json& list, Failure& failure,
+                          const std::string& place) {
+  const BlockDialog* dialog = FindBlockDialog(block);
+  if (dialog == nullptr)
+    return failure.fail(place, "named parameters are those of a block of the set; '" + block + "' has no dialog of known names");
+  std::vector<std::string> names;
+  for (int k = 0; k < dialog->parameterCount; ++k) names.push_back(dialog->parameters[k].name);
+  for (auto& [key, value] : named.items())
+    if (FindParameter(*dialog, key) < 0)
+      return failure.fail(place, withChoices("no parameter \"" + key + "\" in " + dialog->block + "'s dialog",
+                                             DidYouMean(key, names), parameterNames(*dialog)));
+  list = json::array();
+  for (int k = 0; k < dialog->parameterCount; ++k) {
+    const DialogParameter& parameter = dialog->parameters[k];
+    if (!named.contains(parameter.name))
+      return failure.fail(place, std::string("parameter \"") + parameter.name + "\" is missing; " + dialog->block + " takes " +
+                                     parameterNames(*dialog));
+    json given;
+    if (!readNamedValue(parameter, named[parameter.name], given, failure, place)) return false;
+    list.push_back(given);
+  }
+  return true;
+}
+
+bool readParameters(const json& given, const std::string& block, std::vector<mxArray*>& parameters, Failure& failure,
                     const std::string& place) {
-  if (!list.is_array()) return failure.fail(place, "parameters must be a list");
+  json ordered;
+  if (given.is_object() && !orderNamedParameters(block, given, ordered, failure, place)) return false;
+  const json& list = given.is_object() ? ordered : given;
+  if (!list.is_array()) return failure.fail(place, "parameters are a list, or an object of the dialog's names");
   for (size_t i = 0; i < list.size(); ++i) {
     mxArray* parameter = nullptr;
     if (!readParameter(list[i], parameter))
@@ -94,7 +172,8 @@ bool readKind(const json& object, BlockEntry& block, SourceSteps& steps, Failure
   }
   if (!object["sfunction"].is_string()) return failure.fail(block.place, "sfunction names a deliverable");
   block.sfunction = object["sfunction"].get<std::string>();
-  return !object.contains("parameters") || readParameters(object["parameters"], block.parameters, failure, block.place);
+  return !object.contains("parameters") ||
+         readParameters(object["parameters"], block.sfunction, block.parameters, failure, block.place);
 }
 
 bool readBlocks(const json& list, CheckedModel& model, std::vector<SourceSteps>& sources, Failure& failure) {
@@ -326,14 +405,15 @@ bool ReadModelFileWithOverrides(const std::string& path, const std::string& over
   return false;
 }
 
-bool ReadParameterList(const std::string& text, std::vector<mxArray*>& parameters, std::string& error) {
+bool ReadParameterList(const std::string& text, const std::string& block, std::vector<mxArray*>& parameters,
+                       std::string& error) {
   json list = ParseJsonText(text);
   if (list.is_discarded()) {
     error = "the arguments are not valid JSON";
     return false;
   }
   Failure failure{error};
-  return readParameters(list, parameters, failure, "arguments");
+  return readParameters(list, block, parameters, failure, "arguments");
 }
 
 void ReleaseModel(CheckedModel& model) {

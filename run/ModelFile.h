@@ -50,8 +50,10 @@ bool ReadModelFile(const std::string& path, CheckedModel& model, std::string& er
 bool ReadModelFileWithOverrides(const std::string& path, const std::string& overrides, CheckedModel& model,
                                 std::string& error);
 
-/* Turns a JSON parameter list text into dialog parameters; false with a message. */
-bool ReadParameterList(const std::string& text, std::vector<mxArray*>& parameters, std::string& error);
+/* Turns a JSON parameter list text into dialog parameters, or an object of the named
+ * parameters of `block`'s dialog; false with a message. */
+bool ReadParameterList(const std::string& text, const std::string& block, std::vector<mxArray*>& parameters,
+                       std::string& error);
 
 /* Releases the dialog parameters the model owns. */
 void ReleaseModel(CheckedModel& model);

@@ -100,7 +100,7 @@ bool TrialOverrides(TuneProblem& problem, const std::vector<double>& values, nlo
     }
     for (nlohmann::ordered_json& block : model["blocks"])
       if (block["name"] == terms.block) {
-        block["parameters"][size_t(terms.partitionsParameter)] = names;
+        SetPartitionFiles(block["parameters"], terms, names);
         overrides[terms.block]["parameters"] = block["parameters"];
       }
   }

@@ -71,3 +71,8 @@ std::vector<std::string> TermTexts(const VariedTerms& terms, const double* gaps)
 std::string TunedPartitionName(const std::string& stem, const VariedTerms& terms, size_t j) {
   return stem + "." + terms.block + "." + std::filesystem::path(terms.files[j]).filename().string();
 }
+
+void SetPartitionFiles(nlohmann::ordered_json& parameters, const VariedTerms& terms, const std::string& files) {
+  if (parameters.is_object()) parameters["partitions"] = files;
+  else parameters[size_t(terms.partitionsParameter)] = files;
+}

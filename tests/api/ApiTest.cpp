@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Allocation.h"
+#include "BlockDialogs.h"
 #include "TestSupport.h"
 #include "trapeze.h"
 
@@ -50,6 +51,21 @@ size_t columnOf(const std::vector<std::string>& header, const std::string& name)
   return 0;
 }
 
+/* A block's dialog parameters as the list in its dialog's order, the names of codes turned
+ * into their numbers, when the model names them. */
+json dialogList(const json& entry) {
+  if (!entry["parameters"].is_object()) return entry["parameters"];
+  const BlockDialog& dialog = *FindBlockDialog(entry["sfunction"].get<std::string>());
+  json list = json::array();
+  for (int k = 0; k < dialog.parameterCount; ++k) {
+    const json& value = entry["parameters"][dialog.parameters[k].name];
+    int code = 0;
+    if (value.is_string() && FindCode(dialog.parameters[k].codes, value.get<std::string>(), &code)) list.push_back(code);
+    else list.push_back(value);
+  }
+  return list;
+}
+
 /* Runs examples/<example>/<model> through the host with the controller block's input
  * sources recorded too, and reads back every step. */
 ExampleRun runExample(const TempDir& dir, const std::string& example, const std::string& model,
@@ -59,7 +75,7 @@ ExampleRun runExample(const TempDir& dir, const std::string& example, const std:
   ExampleRun run{json::array(), dir.path, {}, {}, {}};
   std::vector<std::string> feeders;
   for (const json& entry : plan["blocks"])
-    if (entry["name"] == block) run.parameters = entry["parameters"];
+    if (entry["name"] == block) run.parameters = dialogList(entry);
   for (int port = 1; port <= 2; ++port)
     for (const json& line : plan["lines"])
       if (line[1] == block + ":" + std::to_string(port)) feeders.push_back(line[0]);

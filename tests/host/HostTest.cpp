@@ -153,3 +153,52 @@ TEST(Host, AnswersHelpAndRefusesUnknownCommands) {
 }
 
 } // namespace
+
+/* A dialog written by its parameters' names, codes by theirs, runs as the list in the
+ * dialog's order does; a name or code it does not know is a model error with the names it
+ * takes. */
+TEST(Host, NamedParametersRunAsTheirListDoes) {
+  TempDir dir;
+  for (const char* name : {"error.txt", "change.txt", "rules.txt", "move.txt"}) {
+    std::ifstream in(SourcePath(std::string("examples/tank/") + name));
+    dir.write(name, std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  auto model = [](const std::string& parameters) {
+    return R"({"steps": 3, "blocks": [{"name": "e", "source": [-0.05, 0, 0.02]}, {"name": "c", "constant": 0.01},
+      {"name": "controller", "sfunction": "ChainSet", "parameters": )" + parameters + R"(}],
+      "lines": [["e", "controller:1"], ["c", "controller:2"]], "record": ["controller"]})";
+  };
+  const std::string named = R"({"partitions": "error.txt change.txt", "rules": "rules.txt", "aggregation": "max",
+      "weighting": "min", "conjunction": "min", "defuzzification": "move.txt", "method": "centre-of-gravity", "points": 241})";
+  HostResult byList = RunModel(dir, model(R"(["error.txt change.txt", "rules.txt", -1, 1, 1, "move.txt", 5, 241])"));
+  HostResult byName = RunModel(dir, model(named));
+  ASSERT_EQ(byList.exitCode, 0) << byList.err;
+  EXPECT_EQ(byName.exitCode, 0) << byName.err;
+  EXPECT_EQ(byName.out, byList.out);
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string text = named;
+    return text.replace(text.find(from), from.size(), to);
+  };
+  const std::string place = "blocks[2] \"controller\": ";
+  const std::string takes = "partitions, rules, aggregation, weighting, conjunction, defuzzification, method or points";
+  struct Row { std::string parameters, message; } rows[] = {
+      {replaced("\"max\"", "-1"), ""},
+      {replaced("\"agg", "\"ag"), place + "no parameter \"agregation\" in ChainSet's dialog; did you mean aggregation? It takes " + takes},
+      {replaced(", \"points\": 241", ""), place + "parameter \"points\" is missing; ChainSet takes " + takes},
+      {replaced("\"max\"", "\"maximum\""), place + "parameter \"aggregation\": no code \"maximum\"; it takes max (-1), algebraic-sum (-2), bounded-sum (-3)"},
+      {replaced("\"min\"", "\"mni\""), place + "parameter \"weighting\": no code \"mni\"; did you mean min? It takes min (1), product (2), bounded-difference (3)"},
+      {replaced("241", "\"many\""), place + "parameter \"points\": is a number: the points the centre of gravity samples; never 0"},
+      {replaced("\"rules.txt\"", "7"), place + "parameter \"rules\": is a text: the Mamdani rule file"},
+  };
+  for (const Row& row : rows) {
+    HostResult result = RunModel(dir, model(row.parameters));
+    if (row.message.empty()) {
+      EXPECT_EQ(result.out, byList.out) << "a number stays a code";
+      continue;
+    }
+    EXPECT_EQ(result.exitCode, 2) << row.message;
+    EXPECT_NE(result.err.find(row.message), std::string::npos) << result.err;
+  }
+  HostResult sized = RunHost({"sizes", "ChainVal", R"({"partitions": ")" + dir.file("error.txt") + R"(", "rules": "none.txt"})"});
+  EXPECT_NE(sized.out.find("\"parameters\":2"), std::string::npos) << sized.out << sized.err;
+}

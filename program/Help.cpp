@@ -205,9 +205,13 @@ const CommandHelp TabCommandHelp[] = {
      "round-trip digits. Prints the rule count, the ridge, rmse train and, with --test or\n"
      "--validate, rmse test, each the RMSE of the written controller (what eval gives on\n"
      "those rows; the test rows change nothing written), then the model's path."},
-    {"help", "[COMMAND]", "this text, or the text of one command",
+    {"help", "[COMMAND]", "this text, the text of one command or block, or the model file's format",
      "Prints the overview of the commands and options, or the usage and details of\n"
-     "COMMAND. trapeze COMMAND --help does the same."},
+     "COMMAND (trapeze COMMAND --help does the same). help BLOCK, the block's name in any\n"
+     "case, prints what the block does, its ports and its dialog parameters in order with\n"
+     "their names, classes and codes, and a model's entry of the block by those names; help\n"
+     "model prints the model file's format: its fields, the built-in blocks and sources with\n"
+     "their settings and defaults, lines, record and named parameters."},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -2,7 +2,10 @@
  * the page says what --help and help COMMAND say. Run by the build, not installed. */
 #include <cstdio>
 
+#include <cstdlib>
+
 #include "Help.h"
+#include "TopicHelp.h"
 
 /* Writes text as roff: a backslash, a hyphen and a control character at a line's start
  * escaped; an empty line starts a new paragraph `paragraph`. */
@@ -53,6 +56,27 @@ static void writeExitCodes(FILE* out) {
   }
 }
 
+/* What `print` writes, as roff under the heading `title`. */
+static void writePrinted(FILE* out, const char* title, void (*print)(FILE*)) {
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* memory = open_memstream(&text, &size);
+  if (memory == nullptr) return;
+  print(memory);
+  std::fclose(memory);
+  std::fprintf(out, ".SH %s\n.nf\n", title);
+  writeRoff(out, text, "");
+  std::fputs(".fi\n", out);
+  std::free(text);
+}
+
+static void printBlocks(FILE* out) {
+  for (const BlockDialog* dialog : TabBlockDialog) {
+    PrintBlockHelp(out, *dialog);
+    std::fputc('\n', out);
+  }
+}
+
 int main() {
   FILE* out = stdout;
   std::fprintf(out, ".TH TRAPEZE 1 \"\" \"trapeze %s\" \"User Commands\"\n", TRAPEZE_PROGRAM_VERSION);
@@ -65,6 +89,8 @@ int main() {
   writeCommands(out);
   writeOptions(out);
   writeExitCodes(out);
+  writePrinted(out, "MODEL FILE", PrintModelHelp);
+  writePrinted(out, "BLOCKS", printBlocks);
   std::fputs(".SH NOTES\n", out);
   writeRoff(out, HelpClosing, ".PP\n");
   return std::fflush(out) == 0 ? 0 : 1;

@@ -23,6 +23,7 @@
 #include "Signals.h"
 #include "Simulation.h"
 #include "StepAllocations.h"
+#include "TopicHelp.h"
 #include "TuneCommand.h"
 #include "NearestNames.h"
 #include "ViewCommands.h"
@@ -56,10 +57,14 @@ static int helpCommand(const std::vector<std::string>& words) {
     PrintUsage(stdout);
     return ExitSuccess;
   }
-  const CommandHelp* command = words.size() == 2 ? FindCommandHelp(words[1].c_str()) : nullptr;
-  if (command == nullptr) return usageError("help: " + (words.size() == 2 ? noCommand(words[1]) : "takes one command"));
-  PrintCommandHelp(stdout, *command);
-  return ExitSuccess;
+  if (words.size() != 2) return usageError("help: takes one command, block or model");
+  if (words[1] == "model") return PrintModelHelp(stdout), ExitSuccess;
+  if (const CommandHelp* command = FindCommandHelp(words[1].c_str())) return PrintCommandHelp(stdout, *command), ExitSuccess;
+  if (const BlockDialog* dialog = FindBlockDialogAnyCase(words[1])) return PrintBlockHelp(stdout, *dialog), ExitSuccess;
+  std::vector<std::string> topics = CommandNames();
+  topics.push_back("model");
+  for (const BlockDialog* dialog : TabBlockDialog) topics.push_back(dialog->block);
+  return usageError("help: no command or block '" + words[1] + "'" + DidYouMean(words[1], topics));
 }
 
 static bool isHelpOption(const std::string& word) { return word == "--help" || word == "-h"; }

@@ -70,6 +70,8 @@ struct BuiltinKind {
   bool (*start)(BuiltinBlock& block, std::string& error);
   BuiltinOutputs outputs;
   BuiltinUpdate update; /* null when nothing is kept between steps */
+  const char* form;     /* how a model file writes it, for the help */
+  const char* meaning;  /* what it gives, its defaults, for the help */
 };
 
 /* Every built-in kind, ending with a null name. */

@@ -64,8 +64,33 @@ TEST(CommandLine, FailsWhenItsTextCannotBeWritten) {
 TEST(CommandLine, RefusesHelpOnAnUnknownCommand) {
   HostResult result = RunHost({"help", "fly"});
   EXPECT_EQ(result.exitCode, 2);
-  EXPECT_EQ(result.err.rfind("trapeze: help: no command 'fly'\n", 0), 0u) << result.err;
+  EXPECT_EQ(result.err.rfind("trapeze: help: no command or block 'fly'\n", 0), 0u) << result.err;
   EXPECT_EQ(RunHost({"help", "run", "sizes"}).exitCode, 2);
+}
+
+/* help model tells every field and built-in kind; help BLOCK (any case) a block's dialog,
+ * whose example entry the block takes by name as it is written. */
+TEST(CommandLine, HelpTellsTheModelFileAndEveryBlock) {
+  HostResult model = RunHost({"help", "model"});
+  ASSERT_EQ(model.exitCode, 0) << model.err;
+  for (const char* word : {"sample_time", "\"transfer\": {\"numerator\"", "\"from_csv\": {\"file\"", "\"parameters\": {\"name\": value"})
+    EXPECT_NE(model.out.find(word), std::string::npos) << word;
+  HostResult chainSet = RunHost({"help", "chainset"});
+  ASSERT_EQ(chainSet.exitCode, 0) << chainSet.err;
+  EXPECT_EQ(chainSet.out.rfind("ChainSet: a whole Mamdani controller", 0), 0u) << chainSet.out;
+  EXPECT_NE(chainSet.out.find("  7  method             number the defuzzification method\n       kernel-centres     0\n"),
+            std::string::npos) << chainSet.out;
+  for (const char* block : {"Gradex", "GradexHi", "GradexLo", "GradexDuo", "EntailSet", "EntailVal", "EntailTune", "Crispex",
+                            "ChainSet", "ChainVal", "Blendor", "Blendex", "Rankora", "Tallyx", "Apexel"}) {
+    std::string text = RunHost({"help", block}).out;
+    std::smatch entry;
+    ASSERT_TRUE(std::regex_search(text, entry, std::regex("\"parameters\": (\\{.*\\})\\}\n"))) << text;
+    HostResult sized = RunHost({"sizes", block, entry[1].str()});
+    EXPECT_NE(sized.exitCode, 2) << block << " takes its example's names: " << sized.err;
+  }
+  HostResult unknown = RunHost({"help", "Chainsat"});
+  EXPECT_EQ(unknown.exitCode, 2);
+  EXPECT_EQ(unknown.err.rfind("trapeze: help: no command or block 'Chainsat'; did you mean ChainSet?\n", 0), 0u) << unknown.err;
 }
 
 /* A mistake gives its own line, then the command's usage and where its help is, never the
@@ -85,7 +110,7 @@ TEST(CommandLine, AMistakePrintsTheCommandsOwnUsage) {
       {{"Run"}, "trapeze: no command 'Run'; did you mean run?\n" + general},
       {{"export-cc"}, "trapeze: no command 'export-cc'; did you mean export-c?\n" + general},
       {{"fly"}, "trapeze: no command 'fly'\n" + general},
-      {{"help", "surfac"}, "trapeze: help: no command 'surfac'; did you mean surface?\n" + general},
+      {{"help", "surfac"}, "trapeze: help: no command or block 'surfac'; did you mean surface?\n" + general},
       {{"eval"}, "trapeze: eval: missing MODEL.json\n" + eval},
       {{"eval", "m.json"}, "trapeze: eval: missing BLOCK\n" + eval},
       {{"eval", "m.json", "c", "extra"}, "trapeze: eval: unexpected argument 'extra'\n" + eval},

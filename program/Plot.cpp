@@ -16,6 +16,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "Signals.h"
+
 extern char** environ;
 
 namespace {
@@ -60,6 +62,35 @@ bool startGnuplot(char* argv[], pid_t& pid) {
   return started;
 }
 
+/* True once the child has ended within about `milliseconds`, its status then in `status`. */
+bool awaitChild(pid_t pid, int& status, int milliseconds) {
+  for (int waited = 0; waited < milliseconds; waited += 10) {
+    if (waitpid(pid, &status, WNOHANG) != 0) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+/* Ends a child that is still drawing: SIGTERM, then SIGKILL when it lingers. */
+void stopChild(pid_t pid) {
+  int status = 0;
+  kill(pid, SIGTERM);
+  if (awaitChild(pid, status, 2000)) return;
+  kill(pid, SIGKILL);
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+}
+
+/* Waits for the child to end; a stop signal caught meanwhile stops it, and false then says so. */
+bool awaitUnlessStopped(pid_t pid, int& status, std::string& error) {
+  while (!awaitChild(pid, status, 100))
+    if (int signal = CaughtStopSignal(); signal != 0) {
+      stopChild(pid);
+      error = DescribeStop(signal);
+      return false;
+    }
+  return true;
+}
+
 /* Runs gnuplot on a script file. */
 bool runGnuplot(const std::string& scriptPath, std::string& error) {
   std::string program = "gnuplot", argument = scriptPath;
@@ -70,7 +101,7 @@ bool runGnuplot(const std::string& scriptPath, std::string& error) {
     return false;
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  if (!awaitUnlessStopped(pid, status, error)) return false;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
   error = "gnuplot could not draw the picture";
   return false;
@@ -122,6 +153,7 @@ std::string QuoteForGnuplot(const std::string& text) {
 }
 
 bool MakePictureFolder(std::string& folder, std::string& error) {
+  CatchStopSignals(); /* a stop signal then ends the drawing, and the folder is removed */
   const char* tmp = std::getenv("TMPDIR");
   std::string made = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/trapeze-plot-XXXXXX";
   if (mkdtemp(made.data()) == nullptr) {

@@ -12,7 +12,9 @@ bool IsPlotFile(const std::string& path);
 /* A gnuplot string literal of `text` that cannot end the command it stands in. */
 std::string QuoteForGnuplot(const std::string& text);
 
-/* Makes a temporary folder in TMPDIR (else /tmp) for a picture's data; false with `error`. */
+/* Makes a temporary folder in TMPDIR (else /tmp) for a picture's data; false with `error`.
+ * From then on a stop signal is only noted (CatchStopSignals): it stops the drawing, and the
+ * caller removes the folder before the process ends by it. */
 bool MakePictureFolder(std::string& folder, std::string& error);
 
 /* Removes the folder with everything in it, when there is one, and forgets it. */
@@ -23,7 +25,8 @@ std::string PictureTerminal(const std::string& path, int width, int height);
 
 /* Runs the gnuplot `commands` (which begin with the terminal) in `folder`, then puts the
  * picture in place as `path`, under a temporary name renamed over it once complete. False
- * with `error` set when gnuplot or the copy failed; `path` is then kept. */
+ * with `error` set when gnuplot or the copy failed, or a stop signal came while gnuplot drew
+ * (gnuplot is then stopped, and `error` names the signal); `path` is then kept. */
 bool DrawPicture(const std::string& folder, const std::string& commands, const std::string& path, std::string& error);
 
 /* Makes the recording's temporary folder in TMPDIR (else /tmp) and opens its rows file

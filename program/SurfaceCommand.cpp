@@ -9,6 +9,7 @@
 #include "ModelController.h"
 #include "ViewCommands.h"
 #include "OutputTargets.h"
+#include "Signals.h"
 #include "Plot.h"
 
 namespace {
@@ -153,7 +154,8 @@ bool writePoint(const SurfacePlan& plan, PointResult result, double output, Outp
 }
 
 /* Evaluates the grid row by row; ExitBlockError after the block's message at a point where
- * it fails for another reason than no rule firing. */
+ * it fails for another reason than no rule firing, or after a whole row when a stop signal
+ * came. */
 ExitCode evaluateGrid(ModelController& block, SurfacePlan& plan, int n, OutputFile& csv, OutputFile* picture,
                       SurfaceTally& tally) {
   std::vector<double> strengths(size_t(CountControllerRules(block.controller)) + 1);
@@ -171,6 +173,7 @@ ExitCode evaluateGrid(ModelController& block, SurfacePlan& plan, int n, OutputFi
       ++tally.points;
       if (result == PointGap && tally.gaps++ == 0) tally.firstGap = plan.inputs;
       if (!writePoint(plan, result, output, csv, picture)) return csv.readerGone ? ExitSuccess : ExitBlockError;
+      if (int signal = CaughtStopSignal(); signal != 0) return SayProblem("surface: " + DescribeStop(signal), ExitBlockError);
     }
     if (picture != nullptr && plan.y >= 0) picture->pending += "\n"; /* a scan line ends */
     if (picture != nullptr && !EndOutputRow(*picture)) return ExitBlockError;
@@ -208,6 +211,7 @@ ExitCode drawSurface(ModelController& block, SurfacePlan& plan, const SurfaceArg
   std::string folder, error;
   ExitCode code = ExitSuccess;
   bool drawing = !arguments.plot.empty();
+  CatchStopSignals(); /* a stop signal ends the grid after a whole row */
   if (drawing && (!MakePictureFolder(folder, error) || !OpenOutputFile(picture, folder + "/surface.dat")))
     code = SayProblem("surface: " + (error.empty() ? picture.error : error), ExitModelError);
   else if (!OpenOutputFile(csv, arguments.out)) code = SayProblem("surface: " + csv.error, ExitModelError);

@@ -127,7 +127,7 @@ static int drawRun(Recording& recording, const RunArguments& arguments, const Ru
   if (end.signal != 0 || end.readerGone || recording.rowCount == 0) return code;
   std::string error;
   std::string title = arguments.model == "-" ? "standard input" : std::filesystem::path(arguments.model).filename().string();
-  if (PlotRecording(recording, title, arguments.plot, error))
+  if (PlotRecording(recording, title, arguments.plot, error) || CaughtStopSignal() != 0) /* the run's line says it */
     return code;
   return SayProblem(error, code == ExitSuccess ? ExitBlockError : ExitCode(code));
 }
@@ -163,7 +163,7 @@ static int runCommand(const std::vector<std::string>& words, DeliverableShelf& s
   RemoveRecording(recording);
   ReleaseModel(model);
   if (end.signal == 0) end.signal = CaughtStopSignal();
-  if (end.signal != 0) SayHostMessage(arguments.model + ": stopped by " + std::string(StopSignalName(end.signal)));
+  if (end.signal != 0) SayHostMessage(arguments.model + ": " + DescribeStop(end.signal));
   if (end.signal != 0) EndBySignal(end.signal);
   if (end.readerGone) EndBySignal(SIGPIPE); /* as the closed pipe would have ended it */
   return code;
@@ -230,5 +230,7 @@ int main(int argc, char** argv) {
   if (std::string problem; !ArrangeVerbWords(*verb, words, problem)) return SayVerbUsage(*verb, problem);
   int code = dispatch(words, shelf, countSteps);
   UnloadDeliverables(shelf);
+  /* a verb stopped by a signal has said so and removed what it made */
+  if (int signal = CaughtStopSignal(); signal != 0) EndBySignal(signal);
   return finishStandardOutput(code);
 }

@@ -12,6 +12,9 @@ static volatile std::sig_atomic_t caughtSignal = 0;
 static void noteSignal(int signal) { caughtSignal = signal; }
 
 void CatchStopSignals() {
+  static bool catching = false; /* once: a signal already caught leaves the next one uncaught */
+  if (catching) return;
+  catching = true;
   struct sigaction action = {};
   action.sa_handler = noteSignal;
   action.sa_flags = SA_RESTART | SA_RESETHAND; /* a second signal is not caught */
@@ -26,6 +29,8 @@ int CaughtStopSignal() { return caughtSignal; }
 const char* StopSignalName(int signal) {
   return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "SIGHUP" : "a signal";
 }
+
+std::string DescribeStop(int signal) { return std::string("stopped by ") + StopSignalName(signal); }
 
 void EndBySignal(int signal) {
   std::fflush(nullptr);

@@ -742,4 +742,53 @@ TEST(HostIo, TwentyExportCAtOnceIntoOneFolderAllSucceed) {
   EXPECT_EQ(FolderContents(dir.file("shared")), FolderContents(dir.file("alone"))) << "whole files, nothing left beside them";
 }
 
+/* A gnuplot that never ends, first on PATH: it notes its process id in `pidFile`. */
+Launch withEndlessGnuplot(const TempDir& dir, const std::string& pidFile) {
+  std::filesystem::create_directory(dir.file("bin"));
+  std::string fake = dir.write("bin/gnuplot", "#!/bin/sh\necho $$ > " + pidFile + "\nexec sleep 60\n");
+  std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+  std::filesystem::create_directory(dir.file("tmp"));
+  Launch launch;
+  launch.environment = {"PATH=" + dir.file("bin") + ":" + std::getenv("PATH"), "TMPDIR=" + dir.file("tmp")};
+  return launch;
+}
+
+TEST(HostIo, AStopSignalWhileGnuplotDrawsStopsItAndRemovesTheTemporaryFolder) {
+  TempDir dir;
+  for (const char* name : {"error.txt", "rate.txt", "rules.txt"}) dir.write(name, slurp(SourcePath("examples/sugeno/") + name));
+  std::string model = dir.write("model.json", R"({"steps": 3, "blocks": [{"name": "e", "constant": 1},
+      {"name": "r", "constant": 0}, {"name": "chain", "sfunction": "ChainVal", "parameters": ["error.txt rate.txt", "rules.txt"]}],
+      "lines": [["e", "chain:1"], ["r", "chain:2"]], "record": ["chain"]})");
+  struct Row {
+    std::vector<std::string> arguments;
+    int signal;
+    std::string message;
+  } rows[] = {
+      {{"plot", dir.file("error.txt"), "-o", dir.file("out.png")}, SIGINT, "trapeze: plot: stopped by SIGINT\n"},
+      {{"surface", model, "chain", "-o", dir.file("out.csv"), "--plot", dir.file("out.png")}, SIGTERM,
+       "trapeze: surface: stopped by SIGTERM\n"},
+      {{"explain", model, "chain", "1", "0", "--plot", dir.file("out.png")}, SIGHUP, "trapeze: explain: stopped by SIGHUP\n"},
+      {{"run", model, "-o", dir.file("out.csv"), "--plot", dir.file("out.png")}, SIGTERM,
+       "trapeze: " + model + ": stopped by SIGTERM\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.arguments[0]);
+    std::string pidFile = dir.file("gnuplot.pid");
+    std::filesystem::remove(pidFile);
+    Launch launch = withEndlessGnuplot(dir, pidFile);
+    TempDir capture;
+    pid_t host = startHost(row.arguments, launch, capture);
+    ASSERT_TRUE(waitForBytes(pidFile, 2)) << "gnuplot is started";
+    pid_t gnuplot = std::stoi(slurp(pidFile));
+    kill(host, row.signal);
+    Finished result = waitHost(host, launch, capture);
+    EXPECT_EQ(result.signal, row.signal) << "ends with the signal's own status";
+    EXPECT_EQ(result.err, row.message);
+    EXPECT_NE(kill(gnuplot, 0), 0) << "gnuplot is stopped";
+    if (kill(gnuplot, 0) == 0) kill(gnuplot, SIGKILL);
+    EXPECT_TRUE(entriesOf(dir.file("tmp")).empty()) << "the temporary folder is removed";
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.png")));
+  }
+}
+
 } // namespace

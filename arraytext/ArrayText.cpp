@@ -15,11 +15,28 @@ char* CopyArrayText(const mxArray* array, const Reporter& reporter, const char* 
   return text;
 }
 
+void CopyCurrentFolder(char* folder) {
+  folder[0] = '\0';
+  mxArray* answer = nullptr;
+  if (mexCallMATLAB(1, &answer, 0, nullptr, "pwd") != 0 || answer == nullptr) return;
+  if (mxIsChar(answer) && mxGetNumberOfElements(answer) < CurrentFolderCapacity)
+    mxGetString(answer, folder, CurrentFolderCapacity);
+  mxDestroyArray(answer);
+}
+
+/* Opens a data file, a relative name taken in MATLAB's current folder. */
+static FILE* openInCurrentFolder(const char* name) {
+  if (name[0] == '/') return OpenDataFile(name);
+  char folder[CurrentFolderCapacity];
+  CopyCurrentFolder(folder);
+  return OpenDataFileIn(folder, name);
+}
+
 FILE* OpenNamedFile(const mxArray* name, const Reporter& reporter) {
   if (mxGetNumberOfElements(name) == 0) return nullptr;
   char* text = CopyArrayText(name, reporter, "Incorrect memory allocation in Initialisation");
   if (text == nullptr) return nullptr;
-  FILE* file = OpenDataFile(text);
+  FILE* file = openInCurrentFolder(text);
   ReleaseMemory(text);
   if (file == nullptr) ReportCannotOpen(reporter);
   return file;

@@ -14,9 +14,6 @@ struct PartitionFileList {
   char names[MaxControllerInputs][FileNameCapacity];
 };
 
-/* Longest path a folder and a relative name may make. */
-constexpr size_t PathCapacity = 4096;
-
 const char* const AllocationText = "Incorrect memory allocation in Initialisation";
 }
 
@@ -54,23 +51,13 @@ static bool splitFileList(const char* text, PartitionFileList& list, const Repor
   return true;
 }
 
-/* Opens a named regular file for reading, a relative name taken in `folder` when there is one. */
-static FILE* openNamedFile(const char* folder, const char* name) {
-  if (folder == nullptr || folder[0] == '\0' || name[0] == '/') return OpenDataFile(name);
-  char path[PathCapacity];
-  int length = std::snprintf(path, sizeof path, "%s/%s", folder, name);
-  /* a path too long for the buffer could not be opened either */
-  if (length < 0 || size_t(length) >= sizeof path) return nullptr;
-  return OpenDataFile(path);
-}
-
 /* A file over a text in memory (read only: the text is never written). */
 static FILE* openText(const char* text) {
   return fmemopen(const_cast<char*>(text), std::strlen(text), "r");
 }
 
 static FILE* openSource(const ControllerSources& sources, const char* nameOrText) {
-  return sources.fromTexts ? openText(nameOrText) : openNamedFile(sources.folder, nameOrText);
+  return sources.fromTexts ? openText(nameOrText) : OpenDataFileIn(sources.folder, nameOrText);
 }
 
 /* The input's name: the file name without its folder and its last extension. */

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 
 bool SkipWhiteSpace(FILE* file, TextPosition* position) {
   int c;
@@ -71,4 +72,13 @@ FILE* OpenDataFile(const char* name) {
     file = fdopen(descriptor, "r");
   if (file == nullptr) close(descriptor);
   return file;
+}
+
+FILE* OpenDataFileIn(const char* folder, const char* name) {
+  if (folder == nullptr || folder[0] == '\0' || name[0] == '/') return OpenDataFile(name);
+  char path[4096]; /* the longest path a folder and a relative name may make */
+  int length = std::snprintf(path, sizeof path, "%s/%s", folder, name);
+  /* a path too long for the buffer could not be opened either */
+  if (length < 0 || size_t(length) >= sizeof path) return nullptr;
+  return OpenDataFile(path);
 }

@@ -52,3 +52,7 @@ bool AtEndOfFile(FILE* file, TextPosition* position = nullptr);
  * folder, a FIFO or a device gives none, as a file that cannot be opened does, and opening
  * one never waits for a writer. */
 FILE* OpenDataFile(const char* name);
+
+/* OpenDataFile of a name relative to `folder` when it is relative and a folder is given (none
+ * or empty: the current folder); none when the joined path is too long to be opened. */
+FILE* OpenDataFileIn(const char* folder, const char* name);

@@ -36,8 +36,9 @@ struct ComputeState {
   ExpressionWorkspace workspace;
 };
 
+/* One store a thread: runs on several threads at once never share one. */
 ComputeState& computeState() {
-  static ComputeState state{};
+  thread_local ComputeState state{};
   return state;
 }
 

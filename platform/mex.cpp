@@ -1,14 +1,36 @@
 /* Trapeze platform stand-in: the MEX calls. Console output and command texts go to the
  * console stream, standard output unless the host chose another; an error ends the command
  * by unwinding to the host. */
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <map>
 
 #include "standin.h"
 
+static thread_local std::string currentFolder; /* empty: the process's current folder */
+
+void SetCurrentFolder(const std::string& folder) { currentFolder = folder; }
+
+const std::string& CurrentFolder() { return currentFolder; }
+
+/* pwd: MATLAB's current folder as a char array; 1 when the process's cannot be named. */
+static int printWorkingDirectory(int nlhs, mxArray* plhs[], int nrhs, mxArray*[]) {
+  if (nlhs > 1 || nrhs != 0) return 1;
+  std::string folder = currentFolder;
+  if (folder.empty()) {
+    char here[4096];
+    if (getcwd(here, sizeof here) == nullptr) return 1;
+    folder = here;
+  }
+  if (nlhs == 1) plhs[0] = mxCreateString(folder.c_str());
+  return 0;
+}
+
+/* The MATLAB functions the stand-in provides natively; the host registers the rest. */
 static std::map<std::string, MatlabFunction>& matlabFunctions() {
-  static std::map<std::string, MatlabFunction> functions;
+  static std::map<std::string, MatlabFunction> functions = {{"pwd", printWorkingDirectory}};
   return functions;
 }
 

@@ -3,7 +3,7 @@
 
 #include "standin.h"
 
-int PlatformCallDepth = 0;
+thread_local int PlatformCallDepth = 0;
 
 bool mxIsChar(const mxArray* array) { return array != nullptr && array->kind == mxArray::Char; }
 

@@ -68,15 +68,22 @@ void RegisterMatlabFunction(const std::string& name, MatlabFunction function);
  * the host calls it at start. */
 void RegisterComputeFunction();
 
-/* How many texts ComputeFunction has compiled since the process started. */
+/* How many texts ComputeFunction has compiled on this thread. */
 long ComputeFunctionCompilations();
 
 /* Allocates the work vectors that sizing declared; called once before mdlStart. */
 void AllocateWorkVectors(SimStruct* S);
 
-/* Depth of stand-in calls under way whose allocations are the platform's, not those of the
- * block that made the call: the host's count of step allocations leaves them out. */
-extern int PlatformCallDepth;
+/* The folder where the platform takes the relative file names of the blocks on this thread:
+ * MATLAB's current folder, which `pwd` gives a block through mexCallMATLAB. Each thread has
+ * its own, so that runs on several threads at once never see one another's; empty, the
+ * process's current folder, as when nothing sets one. The host sets it for a run. */
+void SetCurrentFolder(const std::string& folder);
+const std::string& CurrentFolder();
+
+/* Depth of stand-in calls under way on this thread whose allocations are the platform's, not
+ * those of the block that made the call: the host's count of step allocations leaves them out. */
+extern thread_local int PlatformCallDepth;
 
 struct PlatformCall {
   PlatformCall() { ++PlatformCallDepth; }

@@ -110,7 +110,7 @@ struct RunArguments {
   std::string plot;      /* the picture, absolute; none when empty */
 };
 
-/* Output names are made absolute here, before the run enters the model's folder. */
+/* Output names are made absolute here, against the current folder. */
 static bool readRunArguments(const std::vector<std::string>& words, RunArguments& arguments) {
   arguments.model = words[1];
   for (size_t at = 2; at < words.size(); at += 2) {

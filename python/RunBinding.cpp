@@ -1,12 +1,12 @@
 /* Trapeze for Python: whole model runs in the process, through the host's own model reader
- * and run. Runs take turns: a run enters its model's folder, as the host does, and the
- * platform's state is one per process. */
+ * and run. Runs on several threads go on at once: each takes its model's relative file names
+ * in the model's folder as the platform's current folder of its own thread, and the process's
+ * current folder is never changed. */
 #include <dlfcn.h>
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,8 +15,6 @@
 #include "standin.h"
 
 namespace {
-
-std::mutex runTurn; /* one run at a time in the process */
 
 /* The deliverables beside the extension: the build's folder when it lies in its build,
  * lib/trapeze under its install prefix otherwise. */
@@ -30,13 +28,15 @@ std::string findDeliverables() {
   return (folder / TRAPEZE_INSTALLED_DELIVERABLES).lexically_normal().string();
 }
 
-/* The deliverables loaded once for the process, kept loaded while it lives. */
+/* The deliverables loaded once for the process, kept loaded while it lives; made by the
+ * first run, the others waiting for it. */
 DeliverableShelf& processShelf() {
-  static DeliverableShelf shelf;
-  if (shelf.folders.empty()) {
+  static DeliverableShelf shelf = [] {
     RegisterComputeFunction();
-    shelf.folders.push_back(findDeliverables());
-  }
+    DeliverableShelf made;
+    made.folders.push_back(findDeliverables());
+    return made;
+  }();
   return shelf;
 }
 
@@ -50,7 +50,6 @@ struct RunOutcome {
 };
 
 void runModel(const std::string& path, const std::string& overrides, RunOutcome& outcome) {
-  std::lock_guard<std::mutex> turn(runTurn);
   CheckedModel model;
   std::string error;
   if (!ReadModelFileWithOverrides(path, overrides, model, error)) {

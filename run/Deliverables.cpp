@@ -8,7 +8,12 @@
 #include <vector>
 
 #include "NearestNames.h"
+#include <mutex>
+
 #include "standin.h"
+
+/* Runs on several threads load deliverables one at a time; what is loaded stays in place. */
+static std::mutex loading;
 
 /* A deliverable name is a plain identifier: it must never reach outside the folders. */
 static bool isDeliverableName(const std::string& name) {
@@ -37,6 +42,7 @@ static std::vector<std::string> deliverableNames(const DeliverableShelf& shelf) 
 }
 
 const Deliverable* LoadDeliverable(DeliverableShelf& shelf, const std::string& name, std::string& error) {
+  std::lock_guard<std::mutex> turn(loading);
   auto known = shelf.loaded.find(name);
   if (known != shelf.loaded.end()) return &known->second;
   if (!isDeliverableName(name)) {

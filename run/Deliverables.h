@@ -23,7 +23,7 @@ struct DeliverableShelf {
 
 /* Loads the deliverable `name` (or returns the one loaded before) by its absolute path in
  * the first folder that holds it; none with `error` set when no folder holds it or it has
- * no mexFunction. */
+ * no mexFunction. Runs on several threads may call it at once. */
 const Deliverable* LoadDeliverable(DeliverableShelf& shelf, const std::string& name, std::string& error);
 
 /* Asks a block deliverable for its methods; false when it is no S-function. */

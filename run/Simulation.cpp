@@ -1,7 +1,7 @@
 /* trapeze host: one run of a model. */
 #include "Simulation.h"
 
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -284,16 +284,23 @@ ExitCode RunModel(CheckedModel& model, DeliverableShelf& shelf, const RunOptions
   return code;
 }
 
+/* True when `folder` is a folder whose files can be reached; false with `why` set. */
+static bool isEnterableFolder(const std::string& folder, std::string& why) {
+  struct stat status;
+  if (stat(folder.c_str(), &status) != 0 || access(folder.c_str(), X_OK) != 0) why = std::strerror(errno);
+  else if (!S_ISDIR(status.st_mode)) why = "not a folder";
+  return why.empty();
+}
+
 ExitCode RunModelInItsFolder(CheckedModel& model, DeliverableShelf& shelf, const RunOptions& options, RunEnd& end) {
-  int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (here < 0 || chdir(model.folder.c_str()) != 0) {
-    std::string why = std::strerror(errno);
-    if (here >= 0) close(here);
-    TellRunMessage(options, "trapeze: ", (here < 0 ? "cannot open the current folder: " : "cannot enter " + model.folder + ": ") + why + "\n");
+  std::string why;
+  if (!isEnterableFolder(model.folder, why)) {
+    TellRunMessage(options, "trapeze: ", "cannot enter " + model.folder + ": " + why + "\n");
     return ExitModelError;
   }
+  std::string before = CurrentFolder();
+  SetCurrentFolder(model.folder); /* this thread's runs only: the process stays where it is */
   ExitCode code = RunModel(model, shelf, options, end);
-  if (fchdir(here) != 0) TellRunMessage(options, "trapeze: ", std::string("cannot return to the current folder: ") + std::strerror(errno) + "\n");
-  close(here);
+  SetCurrentFolder(before);
   return code;
 }

@@ -70,8 +70,9 @@ struct RunEnd {
  * standard error; a stop signal ends it after the row of the step under way. */
 ExitCode RunModel(CheckedModel& model, DeliverableShelf& shelf, const RunOptions& options, RunEnd& end);
 
-/* RunModel inside the model's folder, where relative data-file names are taken, back in
- * the current folder afterwards; a folder that cannot be entered is a model error. */
+/* RunModel with the model's folder as the platform's current folder for this thread, where
+ * the blocks take relative data-file names; the process's current folder is left as it is,
+ * so runs on other threads see their own. A folder that cannot be entered is a model error. */
 ExitCode RunModelInItsFolder(CheckedModel& model, DeliverableShelf& shelf, const RunOptions& options, RunEnd& end);
 
 /* Sizes one block as its own root and prints its sizes as JSON. */

@@ -68,10 +68,14 @@ inline Controller* CreateControllerProject(SimStruct* S, ControllerKind kind, co
   }
   *project = ClosedController(kind);
   char* names[3] = {nullptr, nullptr, nullptr};
+  char folder[CurrentFolderCapacity]; /* where the platform takes relative names */
+  CopyCurrentFolder(folder);
   ControllerOpening opening = ControllerRefused;
   if (ReadControllerNames(S, kind, names, reporter))
-    opening = OpenController(
-        *project, ControllerSources{.partitionList = names[0], .rules = names[1], .defuzzification = names[2]}, reporter);
+    opening = OpenController(*project,
+                             ControllerSources{.partitionList = names[0], .rules = names[1],
+                                               .defuzzification = names[2], .folder = folder},
+                             reporter);
   for (char* name : names) ReleaseMemory(name);
   if (opening == ControllerOpened) return project;
   ReleaseMemory(project); /* a controller that did not open holds nothing */

@@ -60,8 +60,8 @@ def run(model, overrides=None):
 
     `overrides` replaces fields of blocks in the model file's own terms, a dict from block
     names to the fields replaced: {"k": {"gain": 2.5}}, or {"ctl": {"parameters": [...]}}.
-    Relative data-file names are taken in the model's folder, which the process enters for
-    the run; runs in one process take turns.
+    Relative data-file names are taken in the model's folder; the process's current folder
+    is left as it is, and runs on several threads go on at once.
 
     Raises ModelError for a model that cannot be used and BlockError when a block stops the
     run, with the block's message; its .columns holds the steps done before, its .messages

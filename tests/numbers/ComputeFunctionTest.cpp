@@ -1,16 +1,19 @@
 // The stand-in's native ComputeFunction, reached through mexCallMATLAB as Blendex and
 // Lawsmith reach it: the MATLAB subset it evaluates, the conformance table it shares with
 // octave/ComputeFunction.m, the texts it refuses and why, and that a text is compiled once
-// and then evaluated without allocating.
+// and then evaluated without allocating; and `pwd`, the folder a block's thread takes its
+// relative file names in.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Expression.h"
@@ -180,6 +183,28 @@ TEST(MexCallMatlab, AnUnknownFunctionIsAFailedCallWithoutResult) {
   EXPECT_EQ(result, nullptr);
   mxDestroyArray(kept);
   mxDestroyArray(argument);
+}
+
+/* MATLAB's current folder as `pwd` gives it to a block, on the thread that asks. */
+std::string askCurrentFolder() {
+  mxArray* answer = nullptr;
+  if (mexCallMATLAB(1, &answer, 0, nullptr, "pwd") != 0 || answer == nullptr || !mxIsChar(answer)) return "(no answer)";
+  std::string folder = answer->text;
+  mxDestroyArray(answer);
+  return folder;
+}
+
+TEST(MexCallMatlab, PwdIsTheFolderSetForThisThreadElseTheProcesssCurrentFolder) {
+  std::string here = std::filesystem::current_path().string();
+  EXPECT_EQ(askCurrentFolder(), here);
+  SetCurrentFolder("/models/tank");
+  std::string otherThread;
+  std::thread([&] { otherThread = askCurrentFolder(); }).join();
+  EXPECT_EQ(askCurrentFolder(), "/models/tank");
+  EXPECT_EQ(otherThread, here) << "another thread keeps its own";
+  EXPECT_EQ(std::filesystem::current_path().string(), here) << "the process stays where it was";
+  SetCurrentFolder("");
+  EXPECT_EQ(askCurrentFolder(), here);
 }
 
 /* ---- the conformance table shared with octave/ComputeFunction.m ---- */

@@ -23,8 +23,22 @@ const ErrorClasses& Errors();
 /* Makes the exception classes and adds them to the module. */
 void DefineErrors(py::module_& module);
 
-/* Raises `kind` with `message`; never returns. */
+/* Raises `kind` with `message`, a path in it decoded as the file system's names are; never
+ * returns. */
 [[noreturn]] void RaiseError(PyObject* kind, const std::string& message);
+
+/* A text of the host as Python's str, a path in it decoded as the file system's names are
+ * (bytes that are not UTF-8 kept as os.fsdecode keeps them). */
+py::str HostText(const std::string& text);
+
+/* A path as open() takes one: str, bytes or os.PathLike, as the file system's bytes. Raises
+ * ValueError for an embedded null byte and TypeError for anything else, as open() does. */
+std::string FilePath(const py::handle& path);
+
+/* True when a signal handler of Python raised (KeyboardInterrupt for Ctrl-C), its exception
+ * then pending for this thread: asked between blocks of work done without the GIL, which it
+ * takes for the asking. */
+bool IsInterrupted();
 
 struct ExchangeController;
 struct ExchangeOutput;

@@ -4,6 +4,8 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -52,11 +54,6 @@ std::unique_ptr<PyController> adopt(trapeze_controller* handle, int status, bool
   return controller;
 }
 
-/* A file name as the file system takes it: str, bytes or os.PathLike. */
-std::string fileName(const py::handle& name) {
-  return py::module_::import("os").attr("fsdecode")(name).cast<std::string>();
-}
-
 /* The block's list of partition files: one name, or a sequence of names; no name holds a
  * space, the list's separator. */
 std::string partitionList(const py::object& partitions) {
@@ -64,9 +61,9 @@ std::string partitionList(const py::object& partitions) {
   bool single = py::isinstance<py::str>(partitions) || py::isinstance<py::bytes>(partitions) ||
                 py::isinstance(partitions, pathLike);
   std::vector<std::string> names;
-  if (single) names.push_back(fileName(partitions));
+  if (single) names.push_back(FilePath(partitions));
   else
-    for (const py::handle& item : py::iter(partitions)) names.push_back(fileName(item));
+    for (const py::handle& item : py::iter(partitions)) names.push_back(FilePath(item));
   if (names.empty()) RaiseError(PyExc_ValueError, "partitions: at least one partition file, one per input");
   std::string list;
   for (const std::string& name : names) {
@@ -80,7 +77,7 @@ std::string partitionList(const py::object& partitions) {
 std::unique_ptr<PyController> openMamdani(const py::object& partitions, const py::object& rules,
                                           const py::object& defuzzification, int method, double points,
                                           int aggregation, int weighting, int conjunction) {
-  std::string list = partitionList(partitions), ruleFile = fileName(rules), shapes = fileName(defuzzification);
+  std::string list = partitionList(partitions), ruleFile = FilePath(rules), shapes = FilePath(defuzzification);
   trapeze_controller* handle = nullptr;
   int status;
   {
@@ -157,7 +154,7 @@ std::vector<std::string> warningsFor(const ImportReport& report, int place) {
  * import's warnings that concern that output. */
 py::tuple openFis(const py::object& path, const py::object& output, long points) {
   if (points < 2 || points > 1000000) RaiseError(PyExc_ValueError, "points: a whole number from 2 to 1000000");
-  std::string name = fileName(path);
+  std::string name = FilePath(path);
   std::string text = readFisText(name);
   FisSystem system;
   FisProblem problem;
@@ -176,7 +173,7 @@ py::tuple openFis(const py::object& path, const py::object& output, long points)
 }
 
 std::unique_ptr<PyController> openSugeno(const py::object& partitions, const py::object& rules) {
-  std::string list = partitionList(partitions), ruleFile = fileName(rules);
+  std::string list = partitionList(partitions), ruleFile = FilePath(rules);
   trapeze_controller* handle = nullptr;
   int status;
   {
@@ -225,18 +222,53 @@ double callController(PyController& controller, const py::args& values) {
   return output;
 }
 
-/* Evaluates every row into outputs on `threads` threads (0 for one per processor); a row
- * without output is NaN when `nanWhenNone`, else the status that stopped the rows, with
- * *failedRow set. */
+/* Rows of the first block evaluated between two looks at Python's signals; each next block
+ * is sized to take about SignalCheckInterval, so that Ctrl-C is seen within a fraction of a
+ * second however long a row takes. */
+constexpr size_t FirstBlockRows = 1024;
+constexpr std::chrono::milliseconds SignalCheckInterval{50};
+
+/* What an evaluation returns when a signal handler of Python raised meanwhile. */
+constexpr int Interrupted = -1;
+
+/* The rows of the next block: as many as would take about SignalCheckInterval, given that the
+ * last block of `rows` took `took`; at most twice as many, at least one. */
+size_t nextBlockRows(size_t rows, std::chrono::steady_clock::duration took) {
+  double scale = took.count() > 0 ? std::chrono::duration<double>(SignalCheckInterval) / took : 2.0;
+  return std::max<size_t>(1, size_t(double(rows) * std::min(scale, 2.0)));
+}
+
+/* Evaluates a block of rows: a row without output is NaN when `nanWhenNone`, else the status
+ * that stopped the block, with *rowsDone the rows before it. */
+int evaluateBlock(PyController& controller, const double* rows, size_t count, double* outputs, bool nanWhenNone,
+                  size_t* rowsDone) {
+  if (!nanWhenNone) return trapeze_evaluate_batch(controller.handle, rows, count, outputs, rowsDone);
+  int status = trapeze_evaluate_all(controller.handle, rows, count, outputs, std::numeric_limits<double>::quiet_NaN(), nullptr);
+  return status == TRAPEZE_NORESULT ? TRAPEZE_OK : status;
+}
+
+/* Evaluates every row into outputs on `threads` threads (0 for one per processor), block by
+ * block; a row without output is NaN when `nanWhenNone`, else the status that stopped the
+ * rows, with *failedRow set; Interrupted when Python's signal handler raised between two
+ * blocks. */
 int evaluateRows(PyController& controller, const double* rows, size_t count, double* outputs, bool nanWhenNone,
                  int threads, size_t* failedRow) {
   int status = trapeze_set_threads(controller.handle, threads);
   if (status != TRAPEZE_OK) return status;
-  if (nanWhenNone) {
-    status = trapeze_evaluate_all(controller.handle, rows, count, outputs, std::numeric_limits<double>::quiet_NaN(), nullptr);
-    return status == TRAPEZE_NORESULT ? TRAPEZE_OK : status;
+  size_t inputs = size_t(controller.inputCount), block = FirstBlockRows;
+  for (size_t done = 0; done < count;) {
+    if (done > 0 && IsInterrupted()) return Interrupted;
+    size_t blockRows = std::min(block, count - done), rowsDone = 0;
+    auto started = std::chrono::steady_clock::now();
+    status = evaluateBlock(controller, rows + done * inputs, blockRows, outputs + done, nanWhenNone, &rowsDone);
+    if (status != TRAPEZE_OK) {
+      *failedRow = done + rowsDone;
+      return status;
+    }
+    done += blockRows;
+    block = nextBlockRows(blockRows, std::chrono::steady_clock::now() - started);
   }
-  return trapeze_evaluate_batch(controller.handle, rows, count, outputs, failedRow);
+  return TRAPEZE_OK;
 }
 
 py::array_t<double> evaluate(PyController& controller, const py::handle& values, const std::string& noResult,
@@ -254,6 +286,7 @@ py::array_t<double> evaluate(PyController& controller, const py::handle& values,
     status = evaluateRows(controller, rows.data(), count, outputs.mutable_data(), noResult == "nan", threads, &failedRow);
   }
   if (status == TRAPEZE_OK) return outputs;
+  if (status == Interrupted) throw py::error_already_set();
   try {
     raiseFailure(controller.handle, status);
   } catch (py::error_already_set& raised) {
@@ -262,14 +295,21 @@ py::array_t<double> evaluate(PyController& controller, const py::handle& values,
   }
 }
 
-/* The firing strength of every rule for each row: evaluated whether or not it has an output. */
-void fireRows(PyController& controller, const double* rows, size_t count, double* strengths) {
+/* The firing strength of every rule for each row: evaluated whether or not it has an output.
+ * False when Python's signal handler raised between two blocks of rows. */
+bool fireRows(PyController& controller, const double* rows, size_t count, double* strengths) {
   size_t inputs = size_t(controller.inputCount), rules = size_t(controller.ruleCount);
+  auto nextCheck = std::chrono::steady_clock::now() + SignalCheckInterval;
   for (size_t r = 0; r < count; ++r) {
+    if (r % 64 == 0 && std::chrono::steady_clock::now() >= nextCheck) { /* a clock read every 64 rows */
+      if (IsInterrupted()) return false;
+      nextCheck = std::chrono::steady_clock::now() + SignalCheckInterval;
+    }
     double output = 0.0;
     trapeze_evaluate(controller.handle, rows + r * inputs, &output);
     trapeze_firing_strengths(controller.handle, strengths + r * rules, controller.ruleCount);
   }
+  return true;
 }
 
 py::array_t<double> firing(PyController& controller, const py::handle& values) {
@@ -279,11 +319,13 @@ py::array_t<double> firing(PyController& controller, const py::handle& values) {
   InputArray rows = one ? inputVector(controller, given) : inputRows(controller, given);
   size_t count = one ? 1 : size_t(rows.shape(0));
   py::array_t<double> strengths({py::ssize_t(count), py::ssize_t(controller.ruleCount)});
+  bool fired;
   {
     py::gil_scoped_release free;
     std::lock_guard<std::mutex> only(controller.busy);
-    fireRows(controller, rows.data(), count, strengths.mutable_data());
+    fired = fireRows(controller, rows.data(), count, strengths.mutable_data());
   }
+  if (!fired) throw py::error_already_set();
   if (one) return strengths.reshape({py::ssize_t(controller.ruleCount)});
   return strengths;
 }

@@ -30,8 +30,25 @@ void DefineErrors(py::module_& module) {
 }
 
 void RaiseError(PyObject* kind, const std::string& message) {
-  PyErr_SetString(kind, message.c_str());
+  PyErr_SetObject(kind, HostText(message).ptr());
   throw py::error_already_set();
+}
+
+py::str HostText(const std::string& text) {
+  PyObject* decoded = PyUnicode_DecodeFSDefaultAndSize(text.data(), py::ssize_t(text.size()));
+  if (decoded == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(decoded);
+}
+
+std::string FilePath(const py::handle& path) {
+  std::string bytes = py::bytes(py::module_::import("os").attr("fsencode")(path));
+  if (bytes.find('\0') != std::string::npos) RaiseError(PyExc_ValueError, "embedded null byte");
+  return bytes;
+}
+
+bool IsInterrupted() {
+  py::gil_scoped_acquire held;
+  return PyErr_CheckSignals() != 0;
 }
 
 PYBIND11_MODULE(_trapeze, module) {

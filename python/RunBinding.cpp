@@ -47,6 +47,7 @@ struct RunOutcome {
   std::vector<std::string> messages;
   std::string blockFailure;
   RecordedTable table;
+  bool interrupted = false; /* a signal handler of Python raised: its exception is pending */
 };
 
 void runModel(const std::string& path, const std::string& overrides, RunOutcome& outcome) {
@@ -64,31 +65,39 @@ void runModel(const std::string& path, const std::string& overrides, RunOutcome&
   options.messages = &outcome.messages;
   options.blockFailure = &outcome.blockFailure;
   options.checkLeftovers = false; /* other threads of the process open and close files */
+  options.stopAsked = IsInterrupted;
   RunEnd end;
   outcome.code = RunModelInItsFolder(model, processShelf(), options, end);
+  outcome.interrupted = end.stopAsked;
   ReleaseModel(model);
 }
 
-/* Runs the model file at `path`, its blocks' fields replaced by `overrides` (JSON text, or
- * empty): (exit code, messages, block failure, column names, rows as an (n, columns) array). */
-py::tuple run(const std::string& path, const std::string& overrides) {
+/* Runs the model file at `model` (a path as open() takes it), its blocks' fields replaced by
+ * `overrides` (JSON text, or empty): (exit code, messages, block failure, column names, rows
+ * as an (n, columns) array). Ctrl-C ends the run within a fraction of a second and raises
+ * KeyboardInterrupt, as Python's signal handlers say. */
+py::tuple run(const py::object& model, const std::string& overrides) {
+  std::string path = FilePath(model);
   RunOutcome outcome;
   {
     py::gil_scoped_release free;
     runModel(path, overrides, outcome);
   }
+  if (outcome.interrupted) throw py::error_already_set();
+  py::list messages;
+  for (const std::string& message : outcome.messages) messages.append(HostText(message));
   py::ssize_t columns = py::ssize_t(outcome.table.columns.size());
   py::ssize_t rows = columns == 0 ? 0 : py::ssize_t(outcome.table.values.size()) / columns;
   py::array_t<double> values({rows, columns});
   std::copy(outcome.table.values.begin(), outcome.table.values.end(), values.mutable_data());
-  return py::make_tuple(outcome.code, outcome.messages, outcome.blockFailure, outcome.table.columns, values);
+  return py::make_tuple(outcome.code, messages, HostText(outcome.blockFailure), outcome.table.columns, values);
 }
 
 } // namespace
 
 void BindRun(py::module_& module) {
   using namespace pybind11::literals;
-  module.def("_run", &run, "path"_a, "overrides"_a,
+  module.def("_run", &run, "model"_a, "overrides"_a,
              "Runs a model file in the process: (exit code, messages, block failure, columns, rows).");
   module.attr("_MODEL_ERROR") = int(ExitModelError);
   module.attr("_BLOCK_ERROR") = int(ExitBlockError);

@@ -218,13 +218,25 @@ ExitCode stopWriting(Run& run) {
   return ExitBlockError;
 }
 
+/* True when the run's stop hook, asked at most every StopAskInterval, wants the run to end. */
+bool isStopAsked(Run& run, long step, std::chrono::steady_clock::time_point& nextAsk) {
+  if (run.options.stopAsked == nullptr || step % 64 != 0) return false; /* a clock read every 64 steps */
+  auto now = std::chrono::steady_clock::now();
+  if (now < nextAsk) return false;
+  nextAsk = now + StopAskInterval;
+  run.end.stopAsked = run.options.stopAsked();
+  return run.end.stopAsked;
+}
+
 ExitCode runSteps(Run& run) {
   Progress progress = StartProgress(run.options.showProgress, run.model.steps);
   RowFormat rows = recordedRows(run);
   long step = 0;
   bool written = true;
+  std::chrono::steady_clock::time_point nextAsk{};
   for (; step < run.model.steps && written && !run.stepFailed; ++step) {
     if ((run.end.signal = CaughtStopSignal()) != 0) break; /* the rows gathered are whole */
+    if (isStopAsked(run, step, nextAsk)) break;
     ShowProgress(progress, step);
     double time = double(step) * run.model.sampleTime;
     runStep(run, step, time);

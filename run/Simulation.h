@@ -1,6 +1,7 @@
 /* trapeze host: one run of a model, driving every block through its life in the
  * platform's order: sizing, widths, sorting, sample times, start, steps, termination. */
 #pragma once
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -57,12 +58,20 @@ struct RunOptions {
   std::string* blockFailure = nullptr;          /* the first block message of the run, as the
                                                  * block set it but its line break, when given */
   bool checkLeftovers = true;  /* says when the blocks left files open or the user data set */
+  /* Asked between steps, at most every StopAskInterval, when given: true ends the run after
+   * the step under way, as a stop signal does (a caller's own interruption, such as Python's
+   * Ctrl-C). */
+  bool (*stopAsked)() = nullptr;
 };
 
-/* How a run ended besides its exit code: the stop signal that ended it early, or the
- * reader of its CSV going away (a closed pipe), each after every block was terminated. */
+constexpr std::chrono::milliseconds StopAskInterval{20};
+
+/* How a run ended besides its exit code: the stop signal that ended it early, its stop hook
+ * asking it to end, or the reader of its CSV going away (a closed pipe), each after every
+ * block was terminated. */
 struct RunEnd {
   int signal = 0;
+  bool stopAsked = false;
   bool readerGone = false;
 };
 

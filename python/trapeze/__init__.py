@@ -49,8 +49,8 @@ def _overrides_text(overrides):
 
 
 def _model_path(model):
-    path = os.fsdecode(model)
-    return os.path.join(".", path) if path == "-" else path  # a file named "-", not standard input
+    path = os.fsencode(model)  # str, bytes or os.PathLike, as open() takes them
+    return b"./-" if path == b"-" else path  # a file named "-", not standard input
 
 
 def run(model, overrides=None):

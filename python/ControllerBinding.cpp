@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -18,6 +20,7 @@
 #include "ExchangeController.h"
 #include "FisImport.h"
 #include "ModelFile.h"
+#include "TextReader.h"
 #include "trapeze.h"
 
 namespace {
@@ -43,11 +46,43 @@ struct PyController {
   RaiseError(Errors().format, message);
 }
 
-/* Takes over a handle the C interface opened, or raises why it did not open. */
-std::unique_ptr<PyController> adopt(trapeze_controller* handle, int status, bool mamdani) {
+/* Raises FileError with `message`, naming `filename`, its errno and strerror `reason`'s when
+ * there is one (0: none). */
+[[noreturn]] void raiseFileError(const std::string& message, const std::string& filename, int reason) {
+  try {
+    RaiseError(Errors().file, message);
+  } catch (py::error_already_set& raised) {
+    raised.value().attr("filename") = HostText(filename);
+    if (reason != 0) raised.value().attr("errno") = reason;
+    if (reason != 0) raised.value().attr("strerror") = std::strerror(reason);
+    throw;
+  }
+}
+
+/* The first of `files` (in the order the block opens them) that cannot be opened as the blocks
+ * open a data file, with the system's reason in `reason` (0 for a file that opened but is not
+ * a regular file); empty when each opens. */
+std::string findUnopenable(const std::vector<std::string>& files, int& reason) {
+  for (const std::string& name : files) {
+    errno = 0;
+    FILE* file = OpenDataFile(name.c_str());
+    reason = errno;
+    if (file == nullptr) return name;
+    std::fclose(file);
+  }
+  reason = 0;
+  return "";
+}
+
+/* Takes over a handle the C interface opened from `files`, or raises why it did not open. */
+std::unique_ptr<PyController> adopt(trapeze_controller* handle, int status, bool mamdani,
+                                    const std::vector<std::string>& files = {}) {
   auto controller = std::make_unique<PyController>();
   controller->handle = handle;
-  if (status != TRAPEZE_OK) raiseFailure(handle, status); /* the destructor closes it */
+  int reason = 0;
+  std::string unopenable = status == TRAPEZE_CANTOPEN ? findUnopenable(files, reason) : "";
+  if (!unopenable.empty()) raiseFileError(trapeze_errmsg(handle), unopenable, reason); /* the destructor closes it */
+  if (status != TRAPEZE_OK) raiseFailure(handle, status);
   controller->mamdani = mamdani;
   trapeze_input_count(handle, &controller->inputCount);
   trapeze_rule_count(handle, &controller->ruleCount);
@@ -55,12 +90,11 @@ std::unique_ptr<PyController> adopt(trapeze_controller* handle, int status, bool
 }
 
 /* The block's list of partition files: one name, or a sequence of names; no name holds a
- * space, the list's separator. */
-std::string partitionList(const py::object& partitions) {
+ * space, the list's separator. The names go to `names` too. */
+std::string partitionList(const py::object& partitions, std::vector<std::string>& names) {
   py::object pathLike = py::module_::import("os").attr("PathLike");
   bool single = py::isinstance<py::str>(partitions) || py::isinstance<py::bytes>(partitions) ||
                 py::isinstance(partitions, pathLike);
-  std::vector<std::string> names;
   if (single) names.push_back(FilePath(partitions));
   else
     for (const py::handle& item : py::iter(partitions)) names.push_back(FilePath(item));
@@ -77,7 +111,9 @@ std::string partitionList(const py::object& partitions) {
 std::unique_ptr<PyController> openMamdani(const py::object& partitions, const py::object& rules,
                                           const py::object& defuzzification, int method, double points,
                                           int aggregation, int weighting, int conjunction) {
-  std::string list = partitionList(partitions), ruleFile = FilePath(rules), shapes = FilePath(defuzzification);
+  std::vector<std::string> files;
+  std::string list = partitionList(partitions, files), ruleFile = FilePath(rules), shapes = FilePath(defuzzification);
+  files.insert(files.end(), {ruleFile, shapes});
   trapeze_controller* handle = nullptr;
   int status;
   {
@@ -85,7 +121,7 @@ std::unique_ptr<PyController> openMamdani(const py::object& partitions, const py
     status = trapeze_open_mamdani(list.c_str(), ruleFile.c_str(), aggregation, weighting, conjunction, shapes.c_str(),
                                   method, points, &handle);
   }
-  return adopt(handle, status, true);
+  return adopt(handle, status, true, files);
 }
 
 /* ---- a controller from a .fis file ---- */
@@ -94,7 +130,12 @@ std::unique_ptr<PyController> openMamdani(const py::object& partitions, const py
  * the cap); raises FileError when it cannot be read. */
 std::string readFisText(const std::string& path) {
   std::string text, error;
-  if (!ReadRegularFile(path, text, error, FisFileCapacity)) RaiseError(Errors().file, path + ": " + error);
+  errno = 0;
+  if (!ReadRegularFile(path, text, error, FisFileCapacity)) {
+    int reason = errno; /* the system's reason, when the message gives it */
+    bool said = reason != 0 && error.find(std::strerror(reason)) != std::string::npos;
+    raiseFileError(path + ": " + error, path, said ? reason : 0);
+  }
   return text;
 }
 
@@ -173,14 +214,16 @@ py::tuple openFis(const py::object& path, const py::object& output, long points)
 }
 
 std::unique_ptr<PyController> openSugeno(const py::object& partitions, const py::object& rules) {
-  std::string list = partitionList(partitions), ruleFile = FilePath(rules);
+  std::vector<std::string> files;
+  std::string list = partitionList(partitions, files), ruleFile = FilePath(rules);
+  files.push_back(ruleFile);
   trapeze_controller* handle = nullptr;
   int status;
   {
     py::gil_scoped_release free;
     status = trapeze_open_sugeno(list.c_str(), ruleFile.c_str(), &handle);
   }
-  return adopt(handle, status, false);
+  return adopt(handle, status, false, files);
 }
 
 /* The values as a C-ordered array of doubles; raises what NumPy raises for values that are none. */

@@ -21,7 +21,9 @@ const ErrorClasses& Errors() { return classes; }
 
 void DefineErrors(py::module_& module) {
   classes.error = makeError(module, "Error", nullptr, "Every error that Trapeze raises.");
-  classes.file = makeError(module, "FileError", PyExc_OSError, "A data file cannot be opened.");
+  classes.file = makeError(module, "FileError", PyExc_OSError, "A data file cannot be opened; .filename names it.");
+  /* the message as the block gave it, not OSError's "[Errno N] ...: 'filename'" */
+  py::handle(classes.file).attr("__str__") = py::module_::import("builtins").attr("BaseException").attr("__str__");
   classes.format = makeError(module, "FormatError", PyExc_ValueError, "A data file or a code cannot be used.");
   classes.noResult = makeError(module, "NoResultError", PyExc_ArithmeticError,
                                "An evaluation gives no output, such as when no rule is active.");

@@ -12,11 +12,11 @@ the GIL. Errors are exceptions of this module carrying the block's or the host's
 FileError (an OSError), FormatError and ModelError (ValueErrors), NoResultError (an
 ArithmeticError) and BlockError (a RuntimeError), all subclasses of trapeze.Error.
 """
-import json
-import os
-import warnings
+import json as _json
+import os as _os
+import warnings as _warnings
 
-import numpy as np
+import numpy as _np
 
 from ._trapeze import (BlockError, Controller, Error, FileError, FormatError, ModelError,
                        NoResultError, __version__)
@@ -28,12 +28,12 @@ __all__ = ["Controller", "run", "sweep", "fit", "Error", "FileError", "FormatErr
 
 def _plain(value):
     """NumPy scalars and arrays, and paths, as JSON takes them."""
-    if isinstance(value, np.generic):
+    if isinstance(value, _np.generic):
         return value.item()
-    if isinstance(value, np.ndarray):
+    if isinstance(value, _np.ndarray):
         return value.tolist()
-    if isinstance(value, os.PathLike):
-        return os.fspath(value)
+    if isinstance(value, _os.PathLike):
+        return _os.fspath(value)
     raise TypeError(f"overrides: {type(value).__name__} is not a value of a model file")
 
 
@@ -43,13 +43,13 @@ def _overrides_text(overrides):
     if not isinstance(overrides, dict):
         raise TypeError("overrides: a dict from block names to dicts of the fields they replace")
     try:
-        return json.dumps(overrides, default=_plain, allow_nan=False)
+        return _json.dumps(overrides, default=_plain, allow_nan=False)
     except ValueError as error:  # NaN and infinities have no JSON spelling
         raise ModelError(f"overrides: {error}") from None
 
 
 def _model_path(model):
-    path = os.fsencode(model)  # str, bytes or os.PathLike, as open() takes them
+    path = _os.fsencode(model)  # str, bytes or os.PathLike, as open() takes them
     return b"./-" if path == b"-" else path  # a file named "-", not standard input
 
 
@@ -74,14 +74,14 @@ def run(model, overrides=None):
     if code != 0:
         raise _failure(BlockError, block_failure or (messages[0] if messages else "the run failed"), messages, table)
     for message in messages:
-        warnings.warn(message, RuntimeWarning, stacklevel=2)
+        _warnings.warn(message, RuntimeWarning, stacklevel=2)
     return table
 
 
 def _columns(names, rows):
-    table = {name: np.ascontiguousarray(rows[:, i]) for i, name in enumerate(names)}
+    table = {name: _np.ascontiguousarray(rows[:, i]) for i, name in enumerate(names)}
     if "step" in table:
-        table["step"] = table["step"].astype(np.int64)
+        table["step"] = table["step"].astype(_np.int64)
     return table
 
 
@@ -99,7 +99,7 @@ def _from_fis(path, output=None, points=101):
     cannot be mapped raises FormatError with its line."""
     controller, differences = Controller._from_fis(path, output, points)
     for difference in differences:
-        warnings.warn(f"{os.fsdecode(path)}: {difference}", UserWarning, stacklevel=2)
+        _warnings.warn(f"{_os.fsdecode(path)}: {difference}", UserWarning, stacklevel=2)
     return controller
 
 
@@ -111,7 +111,7 @@ def _column(data, name):
         column = data[name]
     except (KeyError, IndexError, ValueError):
         raise ValueError(f"data: no column {name!r}") from None
-    return np.ascontiguousarray(column, dtype=np.float64)
+    return _np.ascontiguousarray(column, dtype=_np.float64)
 
 
 def fit(data, inputs, output, terms=3, shape="triangle", spacing="uniform", ridge=None, tune=False,
@@ -151,4 +151,15 @@ def fit(data, inputs, output, terms=3, shape="triangle", spacing="uniform", ridg
     controller.fit = report
     return controller
 
-from ._sweep import sweep  # noqa: E402  (it runs through run above)
+
+def __getattr__(name):
+    """sweep, imported on first use: its process pools cost an import that most uses never need."""
+    if name != "sweep":
+        raise AttributeError(f"module 'trapeze' has no attribute {name!r}")
+    from ._sweep import sweep
+    globals()["sweep"] = sweep
+    return sweep
+
+
+def __dir__():
+    return sorted(set(globals()) | {"sweep"})

@@ -16,14 +16,12 @@ POINTS = 200001  # a slow centre of gravity: the whole call would take minutes
 
 CHILD = """
 import sys, numpy as np, trapeze
-mamdani = sys.argv[1]
-if sys.argv[2] == "run":
-    work = lambda: trapeze.run(mamdani + "/slow.json")
-else:
-    c = trapeze.Controller.mamdani([mamdani + "/error.txt", mamdani + "/rate.txt"], mamdani + "/rules.txt",
-                                   mamdani + "/valve.txt", method=5, points=%d)
+if sys.argv[1] == "run":
+    work = lambda: trapeze.run("slow.json")
+else:  # names relative to the current folder: the block's names are at most 79 characters
+    c = trapeze.Controller.mamdani(["error.txt", "rate.txt"], "rules.txt", "valve.txt", method=5, points=%d)
     rows = np.tile([[-4.5, 0.5]], (200000, 1))
-    work = (lambda: c.evaluate(rows)) if sys.argv[2] == "evaluate" else (lambda: c.firing(rows))
+    work = (lambda: c.evaluate(rows)) if sys.argv[1] == "evaluate" else (lambda: c.firing(rows))
 print("ready", flush=True)
 try:
     work()
@@ -52,10 +50,10 @@ def mamdani(tmp_path):
 
 @pytest.mark.parametrize("work", ["run", "evaluate", "firing"])
 def test_ctrl_c_raises_keyboard_interrupt_during_a_long_call(mamdani, work):
-    child = subprocess.Popen([sys.executable, "-c", CHILD, str(mamdani), work], stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, text=True, env=os.environ)
+    child = subprocess.Popen([sys.executable, "-c", CHILD, work], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             text=True, cwd=mamdani, env=os.environ)
     try:
-        assert child.stdout.readline() == "ready\n"
+        assert child.stdout.readline() == "ready\n", child.stderr.read()
         time.sleep(0.5)  # inside the call
         child.send_signal(signal.SIGINT)
         out, err = child.communicate(timeout=30)  # the watchdog: the whole call would take minutes

@@ -4,6 +4,7 @@
  * The table streams: a block of rows is read, evaluated and written before the next is
  * read, so that memory does not grow with the rows and a pipe is answered as it gives. */
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
@@ -20,7 +21,17 @@
 
 namespace {
 
-constexpr size_t BlockRows = 16384; /* rows read, evaluated and written at a time */
+/* Rows read, evaluated and written at a time: as many as take about BlockSeconds, so that a
+ * slow controller still writes rows and sees a stop signal within a fraction of a second. */
+constexpr size_t MostBlockRows = 16384;
+constexpr double BlockSeconds = 0.05;
+
+/* The rows of the next block, from those of the last and the seconds it took. */
+size_t nextBlockRows(size_t rows, double seconds) {
+  if (seconds < BlockSeconds / 2 && rows < MostBlockRows) return rows * 2;
+  if (seconds > BlockSeconds * 2 && rows > 1) return rows / 2;
+  return rows;
+}
 
 struct EvalArguments {
   std::string model, block;
@@ -140,13 +151,18 @@ ExitCode evaluateRowsOf(ModelController& block, const EvalArguments& arguments, 
   writeHeader(block, out);
   CsvRows rows;
   std::string error;
+  size_t most = 1;
   for (long done = 0; CaughtStopSignal() == 0; done += long(rows.count)) {
-    bool read = ReadCsvRows(reader, columns, BlockRows, rows, error);
+    bool read = ReadCsvRows(reader, columns, most, rows, error);
+    auto started = std::chrono::steady_clock::now();
     if (!evaluateBlock(block, arguments, rows, done, evaluation, out, code)) return code;
     if (!read) return SayProblem("eval: " + reader.name + ": " + error, ExitModelError);
     if (rows.count == 0) break;
-    /* a short block: the input has nothing more ready, so what is pending goes now */
-    if (rows.count < BlockRows && out.watched && !keepsWriting(WritePending(out), out, code)) return code;
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    /* the input has nothing more ready, or rows come slowly: what is pending goes now */
+    bool slow = rows.count < most || seconds > BlockSeconds / 2;
+    if (slow && out.watched && !keepsWriting(WritePending(out), out, code)) return code;
+    if (rows.count == most) most = nextBlockRows(most, seconds);
   }
   if (!CloseOutputFile(out) && !out.readerGone) code = SayProblem("eval: " + out.error, ExitBlockError);
   return code;

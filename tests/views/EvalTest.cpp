@@ -251,4 +251,29 @@ TEST(Eval, AStopSignalEndsItOnAWholeRowWhetherTheInputPausesOrFlows) {
   }
 }
 
+TEST(Eval, ASlowControllerWritesItsFirstRowsAndStopsWithoutFinishingAHugeBlock) {
+  /* each evaluation samples four million points: the thousands of rows a pipe holds would take minutes */
+  TempDir dir;
+  for (const char* name : {"error.txt", "change.txt", "rules.txt", "move.txt"})
+    dir.write(name, Slurp(SourcePath(std::string("examples/tank/") + name)));
+  std::string model = dir.write("slow.json", PointsModel("ChainSet", R"(["error.txt change.txt", "rules.txt", -1, 1, 1, "move.txt", 5, 4000000])",
+                                                        {"error", "change"}, {{"0", "0"}}));
+  int input[2], output[2];
+  ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(pipe(output), 0);
+  pid_t writer = startWriter(input[1], "error,change\n", "0.01,0.001\n", -1);
+  pid_t eval = startEval({model, "c"}, input[0], output[1], dir.file("err"));
+  close(input[0]);
+  close(input[1]);
+  close(output[1]);
+  EXPECT_EQ(readLines(output[0], 2).substr(0, 30), "error,change,c\n0.01,0.001,0.35") << "the first rows come before a block is whole";
+  kill(eval, SIGINT);
+  readRest(output[0]);
+  Ended ended = waitFor(eval);
+  kill(writer, SIGKILL);
+  waitFor(writer);
+  close(output[0]);
+  EXPECT_EQ(ended.signal, SIGINT) << "stopped within the watchdog's time";
+}
+
 } // namespace

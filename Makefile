@@ -14,7 +14,7 @@ RUN_PACKAGES = g++ cmake make nlohmann-json3-dev libsimdjson-dev libfast-float-d
 # make test installs these too. Add a package the tests need here.
 TEST_PACKAGES = libgtest-dev libgmock-dev libbenchmark-dev libfuzzylite-dev fuzzylite \
                 octave liboctave-dev fonts-freefont-otf ghostscript \
-                valgrind clang libclang-rt-14-dev pkg-config python3 \
+                valgrind clang libclang-rt-14-dev pkg-config python3 time \
                 octave-fuzzy-logic-toolkit fuzzylite \
                 gcc-arm-linux-gnueabihf libc6-dev-armhf-cross qemu-user gcc-arm-none-eabi libnewlib-arm-none-eabi \
                 python3-dev pybind11-dev python3-numpy python3-pytest python3-distributed \

@@ -6,8 +6,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <unistd.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -28,29 +26,19 @@ namespace {
 constexpr int ProcessRuns = 10;              /* runs of each process, the fastest counted: a shared machine is noisy */
 constexpr long FuzzyliteEvaluations = 20000; /* fuzzylite evaluates the first pairs of the sources */
 
-/* Writes the models in a child process, so that this one's peak memory, which a spawned
- * process's peak starts from, stays that of the benchmarks and not of the tables written. */
-bool writeModelsApart(const BenchFolder& folder) {
-  pid_t child = fork();
-  if (child == 0) _exit(WriteProcessModels(folder, FuzzyliteEvaluations) ? 0 : 1);
-  int status = 0;
-  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 /* The models, written once for every process benchmark and removed when the program ends;
  * none when they could not be written. */
 const BenchFolder* processModels() {
   static BenchFolder folder;
-  static bool written = writeModelsApart(folder);
+  static bool written = WriteProcessModels(folder, FuzzyliteEvaluations);
   return written ? &folder : nullptr;
 }
 
 std::string inFolder(const BenchFolder& folder, const std::string& name) { return folder.path + "/" + name; }
 
 /* The wall seconds of one run of `arguments`, its standard output to /dev/null and its
- * standard error to `errors`, its peak resident memory in *residentKb when asked; -1 when it
- * did not start or did not exit with status 0. */
-double runProcess(const std::vector<std::string>& arguments, const std::string& errors, long* residentKb = nullptr) {
+ * standard error to `errors`; -1 when it did not start or did not exit with status 0. */
+double runProcess(const std::vector<std::string>& arguments, const std::string& errors) {
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -61,23 +49,17 @@ double runProcess(const std::vector<std::string>& arguments, const std::string& 
   auto start = std::chrono::steady_clock::now();
   pid_t child;
   int status = 0;
-  rusage usage{};
-  bool ran = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0 && wait4(child, &status, 0, &usage) == child;
-  if (residentKb != nullptr) *residentKb = usage.ru_maxrss;
+  bool ran = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0 && waitpid(child, &status, 0) == child;
   std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
   posix_spawn_file_actions_destroy(&actions);
   return ran && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds.count() : -1.0;
 }
 
-/* The fastest of `runs` runs, the largest peak memory in *residentKb when asked; -1 when one
- * failed. */
-double fastestRun(const std::vector<std::string>& arguments, const std::string& errors, int runs = ProcessRuns,
-                  long* residentKb = nullptr) {
+/* The fastest of `runs` runs; -1 when one failed. */
+double fastestRun(const std::vector<std::string>& arguments, const std::string& errors, int runs = ProcessRuns) {
   double fastest = -1.0;
   for (int run = 0; run < runs; ++run) {
-    long resident = 0;
-    double seconds = runProcess(arguments, errors, &resident);
-    if (residentKb != nullptr) *residentKb = std::max(*residentKb, resident);
+    double seconds = runProcess(arguments, errors);
     if (seconds < 0) return -1.0;
     fastest = fastest < 0 ? seconds : std::min(fastest, seconds);
   }
@@ -161,22 +143,34 @@ void measureFuzzylite(benchmark::State& state, const std::string& engine) {
   countPerRun(state, double(FuzzyliteEvaluations));
 }
 
+/* The peak resident kilobytes of one run of `arguments`, as GNU time (a process of its own,
+ * whose children start from its small memory, not this program's) reports it; -1 when it
+ * cannot tell. */
+double peakKilobytes(const std::vector<std::string>& arguments, const std::string& errors, const std::string& report) {
+  std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o", report};
+  timed.insert(timed.end(), arguments.begin(), arguments.end());
+  if (runProcess(timed, errors) < 0) return -1.0;
+  std::ifstream file(report);
+  double kilobytes = -1.0;
+  file >> kilobytes;
+  return file ? kilobytes : -1.0;
+}
+
 /* `trapeze eval` over `table` (EvalRows rows, or a tenth of them), its CSV written to a file;
  * its peak memory shown beside, which the longer table must not grow. */
 void measureTrapezeEval(benchmark::State& state, const char* table, long rows) {
   const BenchFolder* folder = processModels();
   if (folder == nullptr) return state.SkipWithError("the models could not be written");
   std::string errors = inFolder(*folder, "errors.txt");
-  long residentKb = 0;
+  std::vector<std::string> eval = {TRAPEZE_HOST, "eval", inFolder(*folder, EvalModel), "c", "-i", inFolder(*folder, table), "-o",
+                                   inFolder(*folder, "eval-out.csv")};
   for (auto _ : state) {
-    double seconds = fastestRun({TRAPEZE_HOST, "eval", inFolder(*folder, EvalModel), "c", "-i", inFolder(*folder, table), "-o",
-                                 inFolder(*folder, "eval-out.csv")},
-                                errors, ProcessRuns, &residentKb);
+    double seconds = fastestRun(eval, errors);
     if (seconds < 0) return skipWithErrors(state, std::string("trapeze eval ") + table, errors);
     state.SetIterationTime(seconds);
   }
   countPerRun(state, double(rows));
-  state.counters["peak_kb"] = double(residentKb);
+  state.counters["peak_kb"] = peakKilobytes(eval, errors, inFolder(*folder, "peak.txt"));
 }
 
 /* fuzzylite's own command over the same EvalRows rows: its data file in, each row's inputs
@@ -186,17 +180,15 @@ void measureFuzzyliteEval(benchmark::State& state) {
   const BenchFolder* folder = processModels();
   if (folder == nullptr) return state.SkipWithError("the models could not be written");
   std::string errors = inFolder(*folder, "errors.txt");
-  long residentKb = 0;
+  std::vector<std::string> evaluation = {FUZZYLITE_PROGRAM, "-i", inFolder(*folder, "mamdani-cog101.fll"), "-if", "fll", "-o",
+                                         inFolder(*folder, "eval-out.fld"), "-of", "fld", "-d", inFolder(*folder, FuzzyliteEvalTable),
+                                         "-dheader", "true", "-dinputs", "true", "-decimals", "17"};
   for (auto _ : state) {
-    double seconds = fastestRun({FUZZYLITE_PROGRAM, "-i", inFolder(*folder, "mamdani-cog101.fll"), "-if", "fll", "-o",
-                                 inFolder(*folder, "eval-out.fld"), "-of", "fld", "-d", inFolder(*folder, FuzzyliteEvalTable),
-                                 "-dheader", "true", "-dinputs", "true", "-decimals", "17"},
-                                errors, 3, &residentKb);
+    double seconds = fastestRun(evaluation, errors, 3);
     if (seconds < 0) return skipWithErrors(state, "fuzzylite -of fld", errors);
     state.SetIterationTime(seconds);
   }
   countPerRun(state, double(EvalRows));
-  state.counters["peak_kb"] = double(residentKb);
 }
 
 /* A step of the held source and gain without the run: its CSV row (step, time, value) formatted

@@ -365,7 +365,11 @@ ExitCode tune(const TuneArguments& arguments, const CheckedModel& plan, TuneProb
     TrialResult first = RunTrial(problem, SearchStart(problem, 0, arguments.seed));
     return SayProblem("tune: no run of the " + std::to_string(best.runs) + " finished; the first: " + first.message, ExitBlockError);
   }
-  TrialResult after = RunTrial(problem, best.best);
+  /* the best run once more, for its rows; a search a signal stopped keeps the cost it found,
+   * as a run now would stop at once too */
+  TrialResult after;
+  if (!best.stopped) after = RunTrial(problem, best.best);
+  else after.ran = true, after.cost = best.bestCost;
   std::printf("cost before %s\ncost after %s\n", describeCost(before).c_str(), describeCost(after).c_str());
   for (size_t i = 0; i < problem.fields.size(); ++i)
     std::printf("%s %s (was %s)\n", problem.fields[i].name.c_str(), ExactNumber(best.best[i]).c_str(),
@@ -378,9 +382,13 @@ ExitCode tune(const TuneArguments& arguments, const CheckedModel& plan, TuneProb
   std::fflush(stdout);
   ExitCode code = writeTuned(arguments, plan, problem, best, error);
   if (code != ExitSuccess) return SayProblem("tune: " + error, code);
+  if (best.stopped) {
+    SayHostMessage("tune: stopped by a signal after " + std::to_string(best.runs) + " runs; the best found so far is written" +
+                   (arguments.plot.empty() ? "" : ", no picture drawn"));
+    return ExitSuccess;
+  }
   if (!arguments.plot.empty() && before.ran && !drawBeforeAndAfter(before, after, std::filesystem::absolute(arguments.plot).string(), error))
     return SayProblem("tune: " + error, ExitBlockError);
-  if (best.stopped) SayHostMessage("tune: stopped by a signal after " + std::to_string(best.runs) + " runs; the best found so far is written");
   return ExitSuccess;
 }
 

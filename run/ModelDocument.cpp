@@ -155,7 +155,77 @@ bool isNestedWithinBound(const std::string& text) {
   return true;
 }
 
+/* What nlohmann's parser tells of a text, read as events: where it refuses it and why, or
+ * where a bracket goes past the bound. It keeps nothing of the values. */
+struct JsonErrorFinder {
+  size_t depth = 0;
+  size_t position = 0; /* the byte after the one refused */
+  std::string why;
+  bool found = false;
+  bool null() { return true; }
+  bool boolean(bool) { return true; }
+  bool number_integer(json::number_integer_t) { return true; }
+  bool number_unsigned(json::number_unsigned_t) { return true; }
+  bool number_float(json::number_float_t, const std::string&) { return true; }
+  bool string(std::string&) { return true; }
+  bool binary(json::binary_t&) { return true; }
+  bool key(std::string&) { return true; }
+  bool start_object(size_t) { return enter(); }
+  bool start_array(size_t) { return enter(); }
+  bool end_object() { return --depth, true; }
+  bool end_array() { return --depth, true; }
+  bool enter() {
+    if (++depth <= MaxJsonDepth) return true;
+    why = "nested deeper than " + std::to_string(MaxJsonDepth) + " arrays and objects";
+    return false;
+  }
+  bool parse_error(size_t at, const std::string&, const nlohmann::detail::exception& error) {
+    position = at;
+    /* what is wrong, without nlohmann's name of the exception and its own place */
+    why = error.what();
+    if (why.rfind("[json.exception.", 0) == 0 && why.find("] ") != std::string::npos) why = why.substr(why.find("] ") + 2);
+    if (why.rfind("parse error at line ", 0) == 0 && why.find(": ") != std::string::npos) why = why.substr(why.find(": ") + 2);
+    found = true;
+    return false;
+  }
+};
+
+/* The bracket that goes past the bound: found by the same count as isNestedWithinBound. */
+size_t tooDeepAt(const std::string& text) {
+  size_t depth = 0;
+  for (size_t at = 0; at < text.size(); ++at) {
+    char c = text[at];
+    if (c == '"') {
+      while (++at < text.size() && text[at] != '"')
+        if (text[at] == '\\') ++at;
+    } else if ((c == '[' || c == '{') && ++depth > MaxJsonDepth) {
+      return at + 1;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return text.size();
+}
+
 } // namespace
+
+std::string LocateJsonError(const std::string& text) {
+  JsonErrorFinder finder;
+  size_t position = text.size();
+  std::string why = "not valid JSON";
+  if (!isNestedWithinBound(text)) {
+    position = tooDeepAt(text);
+    why = "nested deeper than " + std::to_string(MaxJsonDepth) + " arrays and objects";
+  } else if (!json::sax_parse(text, &finder) && finder.found) {
+    position = finder.position;
+    why = finder.why;
+  }
+  position = std::min(std::max<size_t>(position, 1), std::max<size_t>(text.size(), 1));
+  size_t line = 1, lineStart = 0;
+  for (size_t at = 0; at + 1 < position && at < text.size(); ++at)
+    if (text[at] == '\n') ++line, lineStart = at + 1;
+  return std::to_string(line) + ":" + std::to_string(position - lineStart) + ": not valid JSON: " + why;
+}
 
 json ParseJsonText(const std::string& text) {
   return isNestedWithinBound(text) ? json::parse(text, nullptr, false) : json(json::value_t::discarded);

@@ -30,6 +30,11 @@ constexpr size_t MaxJsonDepth = 1024;
  * than MaxJsonDepth, which is refused before the parser builds anything. */
 nlohmann::json ParseJsonText(const std::string& text);
 
+/* Where and why a text that the parsers refuse is not JSON: "LINE:COLUMN: not valid JSON: WHY",
+ * lines and columns counted from 1, a column in bytes; nesting past MaxJsonDepth said so at
+ * the bracket that goes too deep. */
+std::string LocateJsonError(const std::string& text);
+
 /* Parses a model file's text; false when it is not JSON. */
 bool ParseModelDocument(const std::string& text, ModelDocument& document);
 

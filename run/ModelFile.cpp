@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -335,7 +336,10 @@ static bool readFileDocument(int descriptor, off_t size, ModelDocument& document
     return false;
   }
   std::string text; /* the scan would leave it to the parser again */
-  return readWholeFile(descriptor, size, text, error) && ParseWholeModelDocument(text, document);
+  if (!readWholeFile(descriptor, size, text, error)) return false;
+  if (ParseWholeModelDocument(text, document)) return true;
+  error = LocateJsonError(text);
+  return false;
 }
 
 /* Reads the JSON document of a model file, or of standard input for "-"; false with `error`
@@ -344,14 +348,15 @@ static bool readDocument(const std::string& path, ModelDocument& document, std::
   if (path == "-") {
     std::string text(std::istreambuf_iterator<char>(std::cin), {});
     if (ParseModelDocument(text, document)) return true;
-    error = modelPlace(path) + ": not valid JSON";
+    error = modelPlace(path) + ":" + LocateJsonError(text);
     return false;
   }
   off_t size = 0;
   int descriptor = openRegularFile(path, size, error);
   bool read = descriptor >= 0 && readFileDocument(descriptor, size, document, error);
   if (descriptor >= 0) close(descriptor);
-  if (!read) error = path + ": " + (error.empty() ? "not valid JSON" : error);
+  /* a place in the text follows the file's name as FILE:LINE:COLUMN, other reasons as FILE: WHY */
+  if (!read) error = path + (!error.empty() && std::isdigit(static_cast<unsigned char>(error[0])) ? ":" : ": ") + error;
   return read;
 }
 

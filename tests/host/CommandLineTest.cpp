@@ -205,7 +205,8 @@ TEST(CommandLine, NamesStandardInputWhenItsModelIsUnusable) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"{\"steps\": ", "trapeze: standard input: not valid JSON\n"},
+      {"{\"steps\": ", "trapeze: standard input:1:10: not valid JSON: syntax error while parsing value - unexpected end of "
+                      "input; expected '[', '{', or a literal\n"},
       {"{\"steps\": 1, \"wings\": 2}", "trapeze: standard input: wings: unknown key\n"},
   };
   for (const Case& c : cases) {

@@ -59,12 +59,22 @@ TEST(ModelDocument, RefusesABadSourceAtItsBlockInTheOrderOfTheBlocks) {
   }
 }
 
-TEST(ModelDocument, RefusesTextThatIsNotJsonAsBefore) {
-  for (const std::string text : {"{\"steps\": 1, \"blocks\": [}", "{\"steps\": 1e400, \"blocks\": []}", "[1] x", ""}) {
+/* Text that is not JSON is refused saying where, FILE:LINE:COLUMN, and why. */
+TEST(ModelDocument, RefusesTextThatIsNotJsonSayingWhere) {
+  struct Row { std::string text, where; } rows[] = {
+      {"{\"steps\": 1, \"blocks\": [}", ":1:25: not valid JSON: syntax error while parsing value - unexpected '}'; expected '[', '{', or a literal"},
+      {"{\"steps\": 1e400, \"blocks\": []}", ":1:15: not valid JSON: number overflow parsing '1e400'"},
+      {"{\"steps\": 1,\n \"blocks\": [\n  {\"name\": \"x\" \"constant\": 1}]}",
+       ":3:25: not valid JSON: syntax error while parsing object - unexpected string literal; expected '}'"},
+      {"", ":1:1: not valid JSON: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
+  };
+  for (const Row& row : rows) {
     TempDir dir;
-    HostResult result = RunModel(dir, text);
-    EXPECT_EQ(result.exitCode, 2) << text;
-    EXPECT_EQ(result.err, "trapeze: " + dir.file("model.json") + ": not valid JSON\n") << text;
+    HostResult result = RunModel(dir, row.text);
+    EXPECT_EQ(result.exitCode, 2) << row.text;
+    EXPECT_EQ(result.err, "trapeze: " + dir.file("model.json") + row.where + "\n") << row.text;
+    HostResult piped = RunHostIn(dir.path, row.text, {"run", "-"});
+    EXPECT_EQ(piped.err, "trapeze: standard input" + row.where + "\n") << row.text;
   }
 }
 
@@ -92,10 +102,13 @@ TEST(ModelDocument, RefusesNestingDeeperThanItsBoundInEveryReaderAndVerb) {
       std::string model = dir.write("model.json", text);
       HostResult result = RunHost({verb[0], model});
       EXPECT_EQ(result.exitCode, 2) << verb[0] << " " << text.substr(0, 80);
-      EXPECT_EQ(result.err, "trapeze: " + model + ": not valid JSON\n") << verb[0] << " " << text.substr(0, 80);
+      const std::string why = ": not valid JSON: nested deeper than 1024 arrays and objects\n";
+      EXPECT_EQ(result.err.rfind("trapeze: " + model + ":1:", 0), 0u) << verb[0] << " " << result.err;
+      EXPECT_TRUE(result.err.ends_with(why)) << verb[0] << " " << result.err;
       HostResult piped = RunHostIn(dir.path, text, {verb[0], "-"});
       EXPECT_EQ(piped.exitCode, 2) << verb[0] << " - " << text.substr(0, 80);
-      EXPECT_EQ(piped.err, "trapeze: standard input: not valid JSON\n") << verb[0] << " - " << text.substr(0, 80);
+      EXPECT_EQ(piped.err.rfind("trapeze: standard input:1:", 0), 0u) << verb[0] << " - " << piped.err;
+      EXPECT_TRUE(piped.err.ends_with(why)) << verb[0] << " - " << piped.err;
     }
 }
 

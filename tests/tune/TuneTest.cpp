@@ -212,6 +212,7 @@ TEST(Tune, ASignalEndsTheSearchWithTheBestSoFarWritten) {
   if (child == 0) {
     int err = open(dir.file("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(err, STDERR_FILENO);
+    dup2(err, STDOUT_FILENO);
     execl(TRAPEZE_HOST, TRAPEZE_HOST, "--path", TRAPEZE_DELIVERABLES, "tune", model.c_str(), "--vary", "K.gain=0.1:3.5",
           "--cost", "ise:error", "--runs", "100000", "--workers", "2", "-o", out.c_str(), static_cast<char*>(nullptr));
     _exit(127);
@@ -226,6 +227,7 @@ TEST(Tune, ASignalEndsTheSearchWithTheBestSoFarWritten) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
   EXPECT_NE(slurp(dir.file("err.txt")).find("trapeze: tune: stopped by a signal after "), std::string::npos) << slurp(dir.file("err.txt"));
   EXPECT_NE(slurp(out).find("\"K\""), std::string::npos) << "the best so far is written";
+  EXPECT_EQ(slurp(dir.file("err.txt")).find("cost after none"), std::string::npos) << "the cost found is said";
 }
 
 } // namespace

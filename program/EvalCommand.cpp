@@ -9,9 +9,9 @@
 #include <csignal>
 #include <filesystem>
 
+#include "Batch.h"
 #include "CommandLine.h"
 #include "ControllerCommands.h"
-#include "Batch.h"
 #include "CsvReader.h"
 #include "CsvWriter.h"
 #include "ModelController.h"
@@ -51,7 +51,6 @@ struct EvalEnd {
 bool stopCaught() { return CaughtStopSignal() != 0; }
 
 void keepMessage(void* context, const char* message) { *static_cast<std::string*>(context) = message; }
-
 
 /* Whether a row without output is one where no rule fires, evaluated again to learn it and
  * the block's message. */

@@ -1,6 +1,8 @@
 /* Trapeze .fis files: the writer, a plan of one output as a .fis text. */
 #include "FisExport.h"
 
+#include <cmath>
+
 namespace {
 
 bool refuse(std::string& error, const std::string& text) {
@@ -24,6 +26,18 @@ bool checkNames(const ExchangeController& plan, std::string& error) {
       if (!checkName(term.name, error)) return false;
   }
   return true;
+}
+
+/* Says which Range an input whose shoulders run to infinity is written with: the span of its
+ * finite corners, as the .fis tools take no infinite Range. */
+void warnInfiniteShoulders(const ExchangeVariable& input, std::vector<std::string>& warnings) {
+  std::string names;
+  for (const ExchangeTerm& term : input.terms)
+    if (!std::isfinite(term.a) || !std::isfinite(term.d)) names += (names.empty() ? "'" : ", '") + term.name + "'";
+  if (names.empty()) return;
+  warnings.push_back("input '" + input.name + "': the shoulders of " + names + " run to infinity; its Range is written as [" +
+                     FormatNumber(input.low) + " " + FormatNumber(input.high) +
+                     "], the span of the finite corners, as .fis takes no infinite Range");
 }
 
 bool hasUnitWeights(const ExchangeOutput& output) {
@@ -99,6 +113,7 @@ bool WriteFisText(const ExchangeController& plan, std::string& text, std::vector
   if (output.kind == MamdaniController && output.points != 101)
     warnings.push_back("the number of points " + FormatNumber(output.points) +
                        " is not carried by .fis, whose tools sample 101 by default (import with --points to have it back)");
+  for (const ExchangeVariable& input : plan.inputs) warnInfiniteShoulders(input, warnings);
   text = systemText(plan, conjunction, method);
   for (size_t j = 0; j < plan.inputs.size(); ++j)
     text += variableText("Input" + std::to_string(j + 1), plan.inputs[j], MamdaniController);

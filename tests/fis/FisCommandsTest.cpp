@@ -305,6 +305,23 @@ TEST(FisCommands, ExportRefusesWhatFisCannotHold) {
                         "101 by default (import with --points to have it back)\n");
 }
 
+TEST(FisCommands, ExportSaysWhichRangeAnInputWithInfiniteShouldersIsWrittenWith) {
+  TempDir dir;
+  const std::string partition = "2\nlow -inf -inf 0 5\nhigh 0 5 inf inf\n";
+  dir.write("x.txt", partition);
+  dir.write("rules.txt", "1\nlow 0\nhigh 10\n");
+  std::string model = dir.write("model.json", R"({"steps": 1, "blocks": [{"name": "x", "source": [1]},
+      {"name": "c", "sfunction": "ChainVal", "parameters": ["x.txt", "rules.txt"]}], "lines": [["x", "c"]]})");
+  HostResult exported = RunHost({"export", model, "c", "-o", dir.file("c.fis")});
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  EXPECT_EQ(exported.err, "trapeze: export: c: warning: input 'x': the shoulders of 'low', 'high' run to infinity; its Range "
+                          "is written as [0 5], the span of the finite corners, as .fis takes no infinite Range\n");
+  EXPECT_NE(readFile(dir.file("c.fis")).find("Range=[0 5]\nNumMFs=2\nMF1='low':'trapmf',[-inf -inf 0 5]\n"), std::string::npos)
+      << readFile(dir.file("c.fis"));
+  ASSERT_TRUE(importInto(dir.file("c.fis"), dir.file("back")));
+  EXPECT_EQ(readFile(dir.file("back/x.partition.txt")), partition);
+}
+
 TEST(FisCommands, AHandWrittenChainExportedAndImportedComputesTheSame) {
   for (const char* example : {"mamdani", "sugeno"}) {
     TempDir dir;

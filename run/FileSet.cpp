@@ -184,11 +184,19 @@ void linkBackups(Attempt& attempt) {
                         [](const Placement& placement) { return !placement.exists || !placement.backup.empty(); });
 }
 
+/* The targets already replaced get their old files back, a new one is removed; a backup that
+ * cannot take its name back stays beside it, the old text kept under it. */
 void putBack(Attempt& attempt) {
   for (Placement& placement : attempt.placements) {
     if (!placement.placed) continue;
-    if (placement.backup.empty()) unlink(placement.file->path.c_str());
-    else if (rename(placement.backup.c_str(), placement.file->path.c_str()) == 0) placement.backup.clear();
+    if (placement.backup.empty()) {
+      unlink(placement.file->path.c_str());
+      continue;
+    }
+    if (rename(placement.backup.c_str(), placement.file->path.c_str()) != 0) {
+      /* the old text stays under the backup's name */
+    }
+    placement.backup.clear(); /* never removed after this */
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "ApproximationMeasure.h"
 #include "FclFile.h"
 #include "FisExport.h"
 #include "FllFile.h"
@@ -15,6 +16,7 @@ bool importFisText(const std::string& text, const ImportOptions& options, Exchan
   *refused = false;
   if (!ReadFisSystem(text, system, problem)) return false;
   *refused = !ImportFisSystem(system, options, plan, report, problem);
+  if (!*refused && report.approximated) MeasureApproximation(system, FisToolsSemantics(), plan, report);
   return !*refused;
 }
 

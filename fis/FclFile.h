@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ApproximationMeasure.h"
 #include "ExchangeController.h"
 #include "FisFile.h"
 #include "FisImport.h"
@@ -35,6 +36,10 @@ struct FclExtras {
 
 /* Reads an FCL text; false with the first problem, which names the statement and the line. */
 bool ReadFclSystem(const std::string& text, FisSystem& system, FclExtras& extras, FisProblem& problem);
+
+/* How FCL defines a function block's outputs: COG as the integral over the range, COGS as the
+ * singletons' weighted average after each one's rules are accumulated (ACCU). */
+OriginalSemantics FclSemantics(const FisSystem& system);
 
 /* Reads and maps an FCL text as ImportFisSystem maps a .fis system, with the warnings of what
  * FCL defines otherwise (COG as an integral, DEFAULT := NC); COGS is refused where a singleton

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ApproximationMeasure.h"
 #include "FclFile.h"
 #include "FllFile.h"
 #include "PointList.h"
@@ -423,8 +424,9 @@ bool settle(Reader& reader) {
 std::string lineOf(int line) { return line > 0 ? "line " + std::to_string(line) + ": " : ""; }
 
 /* COGS accumulates the rules of one singleton before the weighted average; the blocks weigh
- * every rule. The two agree when no singleton concludes two rules. */
-bool checkSingletons(const FisSystem& system, FisProblem& problem) {
+ * every rule. The two agree when no singleton concludes two rules; otherwise the import is
+ * refused, or with --approximate warned and measured. */
+bool checkSingletons(const FisSystem& system, const ImportOptions& options, ImportReport& report, FisProblem& problem) {
   for (size_t o = 0; o < system.outputs.size(); ++o)
     for (size_t t = 0; t < system.outputs[o].terms.size(); ++t) {
       std::vector<int> lines;
@@ -432,12 +434,15 @@ bool checkSingletons(const FisSystem& system, FisProblem& problem) {
       for (const FisRule& rule : system.rules)
         if (rule.consequents[o] == double(t + 1)) lines.push_back(rule.line);
       if (lines.size() < 2) continue;
-      problem = FisProblem{lines[1], "the singleton " + quoted(system.outputs[o].terms[t].name) + " of output " +
-                                         quoted(system.outputs[o].name) + " concludes the rules of lines " +
-                                         std::to_string(lines[0]) + " and " + std::to_string(lines[1]) +
-                                         ": COGS accumulates them, where Trapeze weighs each rule (exact only when each "
-                                         "singleton concludes one rule)"};
-      return false;
+      std::string text = "the singleton " + quoted(system.outputs[o].terms[t].name) + " of output " + quoted(system.outputs[o].name) +
+                         " concludes the rules of lines " + std::to_string(lines[0]) + " and " + std::to_string(lines[1]) +
+                         ": COGS accumulates them, where Trapeze weighs each rule (exact only when each singleton concludes one rule)";
+      if (options.approximate == nullptr) {
+        problem = FisProblem{lines[1], text + "; --approximate measures the difference"};
+        return false;
+      }
+      report.approximated = true;
+      report.warnings.push_back(lineOf(lines[1]) + text + "; the difference is measured");
     }
   return true;
 }
@@ -458,15 +463,20 @@ bool ReadFclSystem(const std::string& text, FisSystem& system, FclExtras& extras
   return checkComplete(reader, statements.empty() ? 0 : statements.back().line) && settle(reader);
 }
 
+OriginalSemantics FclSemantics(const FisSystem& system) {
+  return OriginalSemantics{CentroidRule::Integral, 2001, system.type.text == "sugeno"};
+}
+
 bool ImportFclText(const std::string& text, const ImportOptions& options, ExchangeController& plan, ImportReport& report,
                    FisProblem& problem, bool* refused) {
   FisSystem system;
   FclExtras extras;
   *refused = false;
   if (!ReadFclSystem(text, system, extras, problem)) return false;
-  *refused = !ImportFisSystem(system, options, plan, report, problem) ||
-             (system.type.text == "sugeno" && !checkSingletons(system, problem));
+  bool cogs = system.type.text == "sugeno";
+  *refused = !ImportFisSystem(system, options, plan, report, problem) || (cogs && !checkSingletons(system, options, report, problem));
   if (*refused) return false;
+  if (report.approximated) MeasureApproximation(system, FclSemantics(system), plan, report);
   if (extras.keptLine != 0) report.warnings.push_back(lineOf(extras.keptLine) + KeptOutputWarning("DEFAULT := NC"));
   if (system.defuzzMethod.meaning != "centroid") return true;
   const ExchangeOutput& first = plan.outputs[0];

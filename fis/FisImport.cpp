@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "Partition.h"
+#include "ShapeGrades.h"
 
 namespace {
 
@@ -95,8 +96,26 @@ std::string rename(Importer& im, const std::string& name, const std::string& wha
 
 /* ---- terms ---- */
 
-bool readTrapezoid(Importer& im, const FisTerm& term, const std::string& where, ExchangeTerm& out) {
+/* A smooth shape as its nearest trapezoid over the variable's range, with --approximate. */
+bool approximateShape(Importer& im, const FisTerm& term, const FisVariable& variable, bool output, const std::string& where,
+                      ExchangeTerm& out) {
+  if (im.options.approximate == nullptr)
+    return refuse(im, term.line, "membership function " + typeOf(term) + " is not mapped (" + where +
+                                     "); Trapeze maps trapmf and trimf, and approximates it with --approximate");
+  if (!im.options.approximate(term, variable.range, output, out))
+    return refuse(im, term.line, "membership function " + typeOf(term) + " cannot be approximated (" + where +
+                                     "): its grades over the range are not numbers");
+  im.report.approximated = true;
+  im.report.warnings.push_back(lineOf(term.line) + typeOf(term) + " (" + where + ") approximated by the trapezoid " +
+                               FormatNumber(out.a) + " " + FormatNumber(out.b) + " " + FormatNumber(out.c) + " " +
+                               FormatNumber(out.d) + ", the nearest over the range in the least-squares sense");
+  return true;
+}
+
+bool readTrapezoid(Importer& im, const FisTerm& term, const FisVariable& variable, bool output, const std::string& where,
+                   ExchangeTerm& out) {
   const std::vector<double>& p = term.parameters;
+  if (IsSmoothShape(term)) return approximateShape(im, term, variable, output, where, out);
   if ((term.type == "trapmf" || term.type == "trimf") && !term.numeric)
     return refuse(im, term.line, term.type + " needs numbers for parameters (" + where + ")");
   if (term.type == "trapmf" && p.size() == 4) {
@@ -127,9 +146,9 @@ bool readConstant(Importer& im, const FisTerm& term, const std::string& where, E
                                    "); Trapeze maps zero-order (constant) outputs");
 }
 
-bool readOutputTerm(Importer& im, const FisTerm& term, const std::string& where, ExchangeTerm& out) {
+bool readOutputTerm(Importer& im, const FisTerm& term, const FisVariable& variable, const std::string& where, ExchangeTerm& out) {
   if (im.kind == SugenoController) return readConstant(im, term, where, out);
-  if (!readTrapezoid(im, term, where, out)) return false;
+  if (!readTrapezoid(im, term, variable, true, where, out)) return false;
   if (std::isfinite(out.a) && std::isfinite(out.d)) return true;
   return refuse(im, term.line, "an output term needs finite ends for the centre of gravity (" + where + ")");
 }
@@ -151,7 +170,8 @@ bool importInput(Importer& im, const FisVariable& variable, size_t index) {
   for (size_t t = 0; t < variable.terms.size(); ++t) {
     const FisTerm& term = variable.terms[t];
     ExchangeTerm written{rename(im, term.name, "term", term.line, termNames, "term" + std::to_string(t + 1)), 0, 0, 0, 0};
-    if (!readTrapezoid(im, term, "term " + quoted(term.name) + " of input " + quoted(variable.name), written)) return false;
+    if (!readTrapezoid(im, term, variable, false, "term " + quoted(term.name) + " of input " + quoted(variable.name), written))
+      return false;
     input.terms.push_back(written);
   }
   im.plan.inputs.push_back(std::move(input));
@@ -350,7 +370,8 @@ bool keepUsedTerms(Importer& im, const FisVariable& variable, ExchangeOutput& ou
                            ? term.name
                            : rename(im, term.name, "term", term.line, termNames, "term" + std::to_string(t + 1));
     ExchangeTerm written{name, 0, 0, 0, 0};
-    if (!readOutputTerm(im, term, "term " + quoted(term.name) + " of output " + quoted(variable.name), written)) return false;
+    if (!readOutputTerm(im, term, variable, "term " + quoted(term.name) + " of output " + quoted(variable.name), written))
+      return false;
     output.variable.terms.push_back(written);
   }
   for (ExchangeRule& rule : output.rules) rule.conclusion = position[size_t(rule.conclusion)];

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ApproximationMeasure.h"
 #include "ExchangeController.h"
 #include "FisFile.h"
 #include "FisImport.h"
@@ -42,6 +43,10 @@ std::string KeptOutputWarning(const std::string& what);
 
 /* Reads an FLL text; false with the first problem, which names the key and the line. */
 bool ReadFllSystem(const std::string& text, FisSystem& system, FllExtras& extras, FisProblem& problem);
+
+/* How fuzzylite defines an FLL engine's outputs: a centroid on N midpoints of the range (N the
+ * defuzzifier's resolution, fuzzylite's 100 when none is given). */
+OriginalSemantics FllSemantics(const FllExtras& extras);
 
 /* Reads and maps an FLL text as ImportFisSystem maps a .fis system; a defuzzifier's resolution
  * N becomes N + 1 points (the same step) unless the options give the points. *refused tells a

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "ApproximationMeasure.h"
 #include "FllFile.h"
 #include "PointList.h"
 #include "RuleSentence.h"
@@ -335,6 +336,7 @@ bool ImportFllText(const std::string& text, const ImportOptions& options, Exchan
   bool centroid = system.defuzzMethod.meaning == "centroid" && extras.resolution > 0;
   if (extras.resolution > 0 && !options.pointsGiven) sampled.points = extras.resolution + 1;
   *refused = !ImportFisSystem(system, sampled, plan, report, problem);
+  if (!*refused && report.approximated) MeasureApproximation(system, FllSemantics(extras), plan, report);
   if (!*refused && extras.holdLine != 0)
     report.warnings.push_back("line " + std::to_string(extras.holdLine) + ": " + KeptOutputWarning("lock-previous: true"));
   if (*refused || !centroid) return !*refused;
@@ -370,6 +372,10 @@ bool ReadFuzzyliteTerm(const std::vector<std::string>& words, bool output, const
   if (!numeric) error = "Discrete needs numbers for parameters (term " + quoted(term.name) + ")";
   if (numeric && !ReadPointList(numbers, output, range, term, error)) error += " (term " + quoted(term.name) + ")";
   return error.empty();
+}
+
+OriginalSemantics FllSemantics(const FllExtras& extras) {
+  return OriginalSemantics{CentroidRule::Midpoints, extras.resolution > 0 ? extras.resolution : 100, false};
 }
 
 std::string KeptOutputWarning(const std::string& what) {

@@ -12,6 +12,7 @@
 #include "ControllerFormats.h"
 #include "FisExport.h"
 #include "FisImport.h"
+#include "ShapeFit.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ bool readPoints(const std::string& text, double& points) {
 void printReport(const std::string& place, const ImportReport& report) {
   for (const std::string& note : report.notes) SayProblem(place + ": note: " + note, ExitSuccess);
   for (const std::string& warning : report.warnings) SayProblem(place + ": warning: " + warning, ExitSuccess);
+  for (const std::string& line : report.approximations) SayProblem(place + ": " + line, ExitSuccess);
 }
 
 /* The text of a controller file, or of standard input for "-", of at most FisFileCapacity
@@ -172,9 +174,13 @@ const ControllerFormat* chooseFormat(const std::string& verb, const std::string&
   return format;
 }
 
-ExitCode ImportFisCommand(const std::vector<std::string>& words) {
+ExitCode ImportFisCommand(const std::vector<std::string>& given) {
   std::vector<std::string> options; /* -o, --points, --format */
   ImportOptions importOptions;
+  std::vector<std::string> words; /* the words less the flag --approximate */
+  for (const std::string& word : given)
+    if (word == "--approximate") importOptions.approximate = FitTrapezoid;
+    else words.push_back(word);
   if (!ReadVerbOptions(words, 2, {"-o", "--points", "--format"}, options) || options[0].empty() ||
       (!options[1].empty() && !readPoints(options[1], importOptions.points)))
     return SayVerbUsage("import", "takes -o DIR, and --points N a whole number from 2 to 1000000");

@@ -40,7 +40,7 @@ const CommandHelp TabCommandHelp[] = {
     {"call", "NAME 'ARGS-JSON'", "run one command with its arguments",
      "Runs the command NAME with the arguments given as a JSON list and prints what it\n"
      "printed and each command text it handed to MATLAB on standard output."},
-    {"import", "CONTROLLER.fis|.fcl|.fll -o DIR [--points N] [--format fis|fcl|fll]",
+    {"import", "CONTROLLER.fis|.fcl|.fll -o DIR [--points N] [--format fis|fcl|fll] [--approximate]",
      "a .fis, FCL or FLL controller as Trapeze files and the model DIR/CONTROLLER.json",
      "Writes into DIR a partition file per input (INPUT.partition.txt), for each output a\n"
      "rule file (OUTPUT.rules.txt) and for Mamdani a defuzzification file\n"
@@ -61,7 +61,15 @@ const CommandHelp TabCommandHelp[] = {
      "centre of gravity (101 by default, as evalfis; an FLL defuzzifier's resolution N gives\n"
      "N + 1). The extension tells the format (.fcl is IEC 61131-7's FCL, .fll fuzzylite's\n"
      "FLL, any other .fis), or\n"
-     "--format does."},
+     "--format does.\n"
+     "\n"
+     "--approximate maps the smooth shapes a trapezoid cannot hold (gaussmf, gauss2mf,\n"
+     "gbellmf, sigmf, dsigmf, psigmf, pimf, smf, zmf and point lists of other shapes) to the\n"
+     "trapezoid nearest in the least-squares sense over the variable's range, and FCL's COGS\n"
+     "where a singleton concludes several rules as it is; it then evaluates the original by\n"
+     "its format's definition and the import through the block on a grid over the inputs'\n"
+     "ranges refined near the largest difference, and prints per output\n"
+     "'approximation OUTPUT: largest D (P% of the range) at INPUTS, mean M, on GRID'."},
     {"export", "MODEL.json BLOCK [-o CONTROLLER.fis|.fcl|.fll] [--format fis|fcl|fll]",
      "a ChainSet or ChainVal block as a .fis, FCL or FLL file",
      "Reads the block's files as the block reads them and writes them as a .fis file (on\n"

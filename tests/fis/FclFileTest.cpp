@@ -130,7 +130,8 @@ TEST(FclFile, SingletonsUnderCogsAreAChainValWhereEachConcludesOneRule) {
   EXPECT_TRUE(shared.refused);
   EXPECT_EQ(shared.problem.line, 15);
   EXPECT_EQ(shared.problem.text, "the singleton 'small' of output 'y' concludes the rules of lines 14 and 15: COGS accumulates "
-                                 "them, where Trapeze weighs each rule (exact only when each singleton concludes one rule)");
+                                 "them, where Trapeze weighs each rule (exact only when each singleton concludes one rule); --approximate "
+                                 "measures the difference");
 }
 
 TEST(FclFile, WhatIsNotMappedIsRefusedByTheFilesWordsAndLine) {
@@ -150,7 +151,8 @@ TEST(FclFile, WhatIsNotMappedIsRefusedByTheFilesWordsAndLine) {
       {"TERM open := (50, 0) (80, 1) (100, 0)", "TERM open := 80", 22,
        "membership function 'singleton' is not mapped (term 'open' of output 'flow'); Trapeze maps trapmf and trimf", true},
       {"(-5, 0) (0, 1) (5, 0)", "(-5, 0) (0, 0.5) (5, 0)", 11,
-       "membership function 'point list' is not mapped (term 'zero' of input 'error'); Trapeze maps trapmf and trimf", true},
+       "membership function 'point list' is not mapped (term 'zero' of input 'error'); Trapeze maps trapmf and trimf, and "
+       "approximates it with --approximate", true},
       {"(-5, 0) (0, 1) (5, 0)", "(-5, 0) (0, 1) (5)", 11, "a point list of (x, y) expected for the term 'zero'", false},
       {"(-5, 0) (0, 1) (5, 0)", "(-5, 0) (0, 2) (5, 0)", 11, "a point needs a finite x and a grade from 0 to 1 (term 'zero')", false},
       {"TERM zero", "TERM neg", 11, "the term 'neg' given twice", false},

@@ -65,7 +65,7 @@ TEST(FisCommands, ARefusedOrMalformedFileWritesNothing) {
   const Row rows[] = {
       {"'trimf',[10 20 30]", "'gbellmf',[2 4 20]",
        ": line 21: membership function 'gbellmf' is not mapped (term 'mild' of input 'temperature'); Trapeze maps trapmf and "
-       "trimf; nothing written\n"},
+       "trimf, and approximates it with --approximate; nothing written\n"},
       {"NumMFs=2\nMF1='dry'", "NumMFs=3\nMF1='dry'", ": line 24: [Input2] gives no MF3\n"},
   };
   for (const Row& row : rows) {
@@ -88,7 +88,7 @@ TEST(FisCommands, ARefusedOrMalformedFileWritesNothing) {
     EXPECT_EQ(usage.exitCode, 2);
     EXPECT_EQ(usage.err.rfind("trapeze: import: ", 0), 0u) << usage.err;
     EXPECT_NE(usage.err.find("\nusage: trapeze import CONTROLLER.fis|.fcl|.fll -o DIR [--points N] "
-                             "[--format fis|fcl|fll]\nsee 'trapeze help import'\n"),
+                             "[--format fis|fcl|fll] [--approximate]\nsee 'trapeze help import'\n"),
               std::string::npos) << usage.err;
   }
   EXPECT_FALSE(std::filesystem::exists(dir.file("out")));

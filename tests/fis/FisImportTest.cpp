@@ -215,7 +215,8 @@ struct Refusal {
 const Refusal TabRefusal[] = {
     {&Mamdani, "Type='mamdani'", "Type='tsukamoto'", 3, "Type 'tsukamoto' is not mapped; Trapeze maps mamdani and sugeno"},
     {&Mamdani, "'trimf',[-5 5 20]", "'gaussmf',[2 5]", 17,
-     "membership function 'gaussmf' is not mapped (term 'pos' of input 'error'); Trapeze maps trapmf and trimf"},
+     "membership function 'gaussmf' is not mapped (term 'pos' of input 'error'); Trapeze maps trapmf and trimf, and "
+     "approximates it with --approximate"},
     {&Mamdani, "'trimf',[-5 5 20]", "'trimf',[-5 5]", 17, "trimf needs 3 parameters (term 'pos' of input 'error')"},
     {&Mamdani, "'trimf',[-5 5 20]", "'trimf',[5 -5 20]", 17,
      "a trimf whose a <= b <= c fails is not mapped (term 'pos' of input 'error')"},

@@ -141,11 +141,13 @@ TEST(FllFile, WhatIsNotMappedIsRefusedByTheFilesWordsAndLine) {
       {"defuzzifier: Centroid 200", "defuzzifier: Centroid 2.5", 18,
        "a defuzzifier's resolution must be a whole number from 1 to 1000000", false},
       {"zero Triangle -5 0 5", "zero Gaussian 0 2", 7,
-       "membership function 'Gaussian' is not mapped (term 'zero' of input 'error'); Trapeze maps trapmf and trimf", true},
+       "membership function 'Gaussian' is not mapped (term 'zero' of input 'error'); Trapeze maps trapmf and trimf, and "
+       "approximates it with --approximate", true},
       {"zero Triangle -5 0 5", "zero Triangle -5 0", 7, "Triangle needs 3 parameters (term 'zero')", false},
       {"zero Triangle -5 0 5", "zero Discrete 0 0 -1 1 2 0", 7, "the points of a list must come in order of x (term 'zero')", false},
       {"zero Triangle -5 0 5", "zero Discrete -5 0 0 0.5 5 0", 7,
-       "membership function 'point list' is not mapped (term 'zero' of input 'error'); Trapeze maps trapmf and trimf", true},
+       "membership function 'point list' is not mapped (term 'zero' of input 'error'); Trapeze maps trapmf and trimf, and "
+       "approximates it with --approximate", true},
       {"error is zero then", "error is very zero then", 31, "the hedge 'very' is not mapped (input 'error')", false},
       {"error is zero then", "error is not zero then", 31, "NOT is not mapped (input 'error')", false},
       {"error is zero then", "flow is shut then", 31, "a premise on output 'flow' (one controller feeding another) is not mapped", false},

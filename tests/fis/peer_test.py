@@ -2,13 +2,18 @@
 Octave's fuzzy-logic-toolkit (evalfis with 101 points, .fis only) and fuzzylite's own importers
 (the fuzzylite command). Every controller is run on a few hundred inputs through trapeze eval.
 
-usage: peer_test.py TRAPEZE OWN-CONTROLLERS-FOLDER
+With --approximate, the evaluator of the original controllers (original_eval, the one the
+import measures against) is held to the peers, and the difference each import states is
+checked to be no smaller than the one the peers see.
+
+usage: peer_test.py TRAPEZE OWN-CONTROLLERS-FOLDER ORIGINAL-EVAL
 """
 import csv
 import itertools
 import json
 import math
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -16,8 +21,10 @@ import unittest
 
 TRAPEZE = None
 OWN = None
+ORIGINAL_EVAL = None
 OCTAVE_CORPUS = "/usr/share/octave/packages"
 FUZZYLITE_CORPUS = "/usr/share/doc/fuzzylite/examples"
+OCTAVE_TIPPER = os.path.join(OCTAVE_CORPUS, "fuzzy-logic-toolkit-0.4.6", "mamdani_tip_calculator.fis")
 
 # Bounds seen, with the reason for each:
 # Sugeno: the same weighted average, summed in another order (seen: 7.2e-15).
@@ -106,6 +113,17 @@ FCL_REFUSALS = {
 }
 
 
+# What a file refused for a smooth shape is refused for once --approximate maps that shape.
+APPROXIMATE_REFUSALS = {
+    "AllTerms.fis": ["membership function 'rampmf' is not mapped"],
+    "AllTerms.fll": ["membership function 'Ramp' is not mapped"],
+    "AllTerms.fcl": ["membership function 'Ramp' is not mapped"],
+    "tsukamoto.fis": ["Sugeno output 'rampmf' is not mapped"],
+    "tsukamoto.fll": ["Sugeno output 'Ramp' is not mapped"],
+    "tsukamoto.fcl": ["Sugeno output 'Ramp' is not mapped"],
+}
+
+
 def corpus(extension=".fis"):
     files = []
     for root in (OCTAVE_CORPUS, FUZZYLITE_CORPUS):
@@ -186,17 +204,18 @@ def inputs_for(ranges):
     return [list(row) for row in itertools.product(*axes)]
 
 
-def trapeze_outputs(model, inputs):
+def trapeze_outputs(model, inputs, no_result="error"):
+    """Each row's outputs; with no_result="nan", NaN where no rule fires."""
     sources, blocks = read_model(model)
     table = ",".join(source["name"] for source in sources) + "\n"
     table += "".join(",".join(repr(x) for x in row) + "\n" for row in inputs)
     columns = []
     for block in blocks:
-        result = run([TRAPEZE, "eval", model, block["name"]], stdin=table)
+        result = run([TRAPEZE, "eval", model, block["name"], "--no-result", no_result], stdin=table)
         if result.returncode != 0:
             raise AssertionError(f"trapeze eval {block['name']}: {result.stderr}")
         rows = list(csv.reader(result.stdout.splitlines()))[1:]
-        columns.append([float(row[-1]) for row in rows])
+        columns.append([float(row[-1]) if row[-1] else math.nan for row in rows])
     return [list(row) for row in zip(*columns)]
 
 
@@ -260,6 +279,14 @@ class Peers:
         return largest_difference(self.trapeze, fuzzylite_outputs(self.path, self.inputs, self.folder), self.scales)
 
 
+def check_refused_even_approximated(test, path, folder, reasons):
+    result = run([TRAPEZE, "import", path, "-o", folder, "--approximate"])
+    test.assertEqual(result.returncode, 2, result.stderr)
+    test.assertFalse(os.listdir(folder), "nothing is written for a refused file")
+    reasons = reasons + APPROXIMATE_REFUSALS.get(os.path.basename(path), [])
+    test.assertTrue(any(reason in result.stderr for reason in reasons), result.stderr)
+
+
 class CorpusTest(unittest.TestCase):
     def test_every_shipped_file_is_imported_and_agrees_or_refused_for_its_reason(self):
         files = corpus()
@@ -281,6 +308,8 @@ class CorpusTest(unittest.TestCase):
                 reasons = ANY_OF.get(name, [CORPUS_REFUSALS[name]])
                 self.assertTrue(any(reason in result.stderr for reason in reasons), result.stderr)
                 self.assertIn(f"{path}: line ", result.stderr)
+                if path != OCTAVE_TIPPER:  # approximated: ApproximationTest checks it
+                    check_refused_even_approximated(self, path, folder, reasons)
 
 
 class FormatCorpusTest(unittest.TestCase):
@@ -300,6 +329,7 @@ class FormatCorpusTest(unittest.TestCase):
                 self.assertFalse(os.listdir(folder), "nothing is written for a refused file")
                 self.assertTrue(any(reason in result.stderr for reason in refusals[name]), result.stderr)
                 self.assertIn(f"{path}: line ", result.stderr)
+                check_refused_even_approximated(self, path, folder, refusals[name])
 
     def test_every_shipped_fll_file_is_imported_and_agrees_or_refused_for_its_reason(self):
         self.check_corpus(".fll", FLL_IMPORTED, FLL_REFUSALS)
@@ -442,6 +472,98 @@ class ExportTest(unittest.TestCase):
                                 self.assertEqual(a.read(), b.read(), file)
 
 
+# The peers against which each approximated file is checked, with the bound of their own
+# sampling against the format's definition (as a share of the output range; Sugeno absolute):
+# Octave computes what .fis defines; fuzzylite samples a .fis centroid and an FCL COG on 100
+# midpoints, and computes FLL exactly as FLL defines it.
+APPROXIMATED = [
+    ("smooth.fis", [("octave", 1e-12), ("fuzzylite", MAMDANI_FUZZYLITE_BOUND)]),
+    ("smooth.fll", [("fuzzylite", 1e-12)]),
+    ("smooth.fcl", [("fuzzylite", MAMDANI_FLL_BOUND)]),
+    (OCTAVE_TIPPER, [("octave", 1e-12), ("fuzzylite", MAMDANI_FUZZYLITE_BOUND)]),
+]
+
+
+def original_outputs(path, inputs):
+    table = "".join(" ".join(repr(x) for x in row) + "\n" for row in inputs)
+    result = run([ORIGINAL_EVAL, path], stdin=table)
+    if result.returncode != 0:
+        raise AssertionError(f"original_eval {path}: {result.stderr}")
+    return [[float(x) for x in line.split()] for line in result.stdout.splitlines()]
+
+
+def peer_outputs(peer, path, inputs, folder):
+    return (octave_outputs if peer == "octave" else fuzzylite_outputs)(path, inputs, folder)
+
+
+def stated_differences(stderr):
+    return [float(value) for value in re.findall(r": approximation .*?: largest (\S+) \(", stderr)]
+
+
+class ApproximationTest(unittest.TestCase):
+    def path(self, name):
+        return name if os.path.isabs(name) else os.path.join(OWN, name)
+
+    def test_the_original_is_evaluated_as_the_peers_evaluate_it(self):
+        cases = [(name, peers) for name, peers in APPROXIMATED]
+        cases += [("heater.fis", [("octave", 1e-12)]), ("heater.fll", [("fuzzylite", 1e-12)]),
+                  ("heater.fcl", [("fuzzylite", MAMDANI_FLL_BOUND)]), ("tipper.fcl", [("fuzzylite", 1e-12)])]
+        for name, peers in cases:
+            path = self.path(name)
+            input_ranges, output_ranges = read_ranges(path)
+            inputs = inputs_for(input_ranges)
+            scales = [1.0 if is_sugeno(path) else high - low for low, high in output_ranges]
+            ours = original_outputs(path, inputs)
+            for peer, bound in peers:
+                with self.subTest(name=name, peer=peer), tempfile.TemporaryDirectory() as folder:
+                    self.assertLess(largest_difference(ours, peer_outputs(peer, path, inputs, folder), scales), bound)
+
+    def test_without_the_option_a_smooth_shape_is_refused_naming_it(self):
+        for name, _ in APPROXIMATED:
+            with self.subTest(name=name), tempfile.TemporaryDirectory() as folder:
+                result, _ = import_fis(self.path(name), folder)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn("approximates it with --approximate; nothing written", result.stderr)
+                self.assertFalse(os.listdir(folder))
+
+    def test_the_stated_difference_is_never_smaller_than_what_the_peers_see(self):
+        for name, peers in APPROXIMATED:
+            path = self.path(name)
+            with tempfile.TemporaryDirectory() as folder:
+                result = run([TRAPEZE, "import", path, "-o", folder, "--approximate"])
+                self.assertEqual(result.returncode, 0, result.stderr)
+                stated = stated_differences(result.stderr)
+                model = os.path.join(folder, os.path.splitext(os.path.basename(path))[0] + ".json")
+                input_ranges, output_ranges = read_ranges(path)
+                self.assertEqual(len(stated), len(output_ranges), result.stderr)
+                inputs = inputs_for(input_ranges)
+                ours = trapeze_outputs(model, inputs, no_result="nan")
+                for peer, bound in peers:
+                    theirs = peer_outputs(peer, path, inputs, folder)
+                    for o, (low, high) in enumerate(output_ranges):
+                        scale = 1.0 if is_sugeno(path) else high - low
+                        # where either gives no output, the import does not measure either
+                        seen = max(abs(a[o] - b[o]) for a, b in zip(ours, theirs) if math.isfinite(a[o] - b[o]))
+                        with self.subTest(name=name, peer=peer, output=o):
+                            self.assertLessEqual(seen, stated[o] * (1 + 1e-9) + bound * scale)
+
+    def test_a_cogs_singleton_of_several_rules_is_refused_or_measured(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = self.path("shared.fcl")
+            refused, _ = import_fis(path, folder)
+            self.assertEqual(refused.returncode, 2)
+            self.assertIn("line 33: the singleton 'middle' of output 'y' concludes the rules of lines 32 and 33", refused.stderr)
+            result = run([TRAPEZE, "import", path, "-o", folder, "--approximate"])
+            self.assertEqual(result.returncode, 0, result.stderr)
+            stated = stated_differences(result.stderr)
+            model = os.path.join(folder, "shared.json")
+            inputs = inputs_for([(0, 10)])
+            ours, original = trapeze_outputs(model, inputs), original_outputs(path, inputs)
+            seen = max(abs(a[0] - b[0]) for a, b in zip(ours, original))
+            self.assertGreater(seen, 0.05)  # the two accumulations differ where all three rules fire
+            self.assertLessEqual(seen, stated[0] * (1 + 1e-9))
+
+
 if __name__ == "__main__":
-    TRAPEZE, OWN = sys.argv[1], sys.argv[2]
+    TRAPEZE, OWN, ORIGINAL_EVAL = sys.argv[1], sys.argv[2], sys.argv[3]
     unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -281,20 +281,23 @@ bool readCsvRows(BuiltinBlock& block, CsvReader& reader, const CsvColumns& colum
   return !block.times.empty() || fail(error, "no rows under the header");
 }
 
-bool loadCsv(BuiltinBlock& block, const std::string& folder, std::string& error) {
+ExitCode loadCsv(BuiltinBlock& block, const std::string& folder, std::string& error) {
   const std::string& file = block.parameters->file;
   CsvReader reader;
   std::vector<std::string> header;
   CsvColumns columns;
-  bool done = OpenCsvInput(reader, (std::filesystem::path(folder) / file).string(), true, error) &&
-              ReadCsvHeader(reader, header, error) &&
+  if (!OpenCsvInput(reader, (std::filesystem::path(folder) / file).string(), true, error)) {
+    error = file + ": " + error;
+    return ExitBlockError; /* as a block's data file that cannot be opened */
+  }
+  bool done = ReadCsvHeader(reader, header, error) &&
               (!header.empty() || fail(error, "empty, where a header line of column names is expected")) &&
               FindCsvColumns(header, {"time", block.parameters->column}, columns, error);
   columns.finite = true;
   done = done && readCsvRows(block, reader, columns, error);
   CloseCsvInput(reader);
   if (!done) error = file + ": " + error;
-  return done;
+  return done ? ExitSuccess : ExitModelError;
 }
 
 // ---- starting

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "HostMessages.h"
+
 /* A built-in block's parameters as its model-file entry gives them; each kind reads its own. */
 struct BuiltinParameters {
   std::vector<std::vector<double>> values; /* constant, delay, integrator: the initial output */
@@ -63,8 +65,10 @@ struct BuiltinKind {
    * whose steps the model's document reads flat as it is parsed. */
   bool (*read)(const nlohmann::json& value, BuiltinParameters& parameters, std::string& error);
   BuiltinPorts (*ports)(const BuiltinParameters& parameters);
-  /* Loads the data files the parameters name (relative to `folder`); null when there are none. */
-  bool (*load)(BuiltinBlock& block, const std::string& folder, std::string& error);
+  /* Loads the data files the parameters name (relative to `folder`); null when there are none.
+   * ExitBlockError with `error` for a file that cannot be opened, as a block's data file
+   * would be, ExitModelError for one whose content the kind cannot use. */
+  ExitCode (*load)(BuiltinBlock& block, const std::string& folder, std::string& error);
   /* Sizes and sets the block's state once its width is settled; false with `error` when it
    * would keep more than the host holds. Null when it keeps none. */
   bool (*start)(BuiltinBlock& block, std::string& error);

@@ -34,9 +34,9 @@ ExitCode sizeBuiltin(Run& run, Node& node) {
   node.builtin.parameters = &node.entry->settings;
   node.builtin.sampleTime = run.model.sampleTime;
   std::string error;
-  if (node.builtin.kind->load != nullptr && !node.builtin.kind->load(node.builtin, run.model.folder, error))
-    return SayModelError(run, node.entry->place + ": " + error);
-  return ExitSuccess;
+  ExitCode loaded = node.builtin.kind->load != nullptr ? node.builtin.kind->load(node.builtin, run.model.folder, error) : ExitSuccess;
+  if (loaded != ExitSuccess) SayModelError(run, node.entry->place + ": " + error);
+  return loaded;
 }
 
 ExitCode loadBlocks(Run& run) {

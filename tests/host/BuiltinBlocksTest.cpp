@@ -260,9 +260,10 @@ TEST(BuiltinBlocks, RefuseAnUnusableCsvNamingTheBlockAndTheFile) {
   TempDir dir;
   std::filesystem::create_directory(dir.file("folder"));
   dir.write("folder/flow.csv", "time,flow\n0,1\n");
+  /* a data file that cannot be opened is 1, as a block's is; one it cannot use is 2 */
   for (const char* file : {"missing.csv", "folder"}) {
     HostResult result = RunModel(dir, modelOf(R"("from_csv": {"file": ")" + std::string(file) + R"(", "column": "flow"})", {}));
-    EXPECT_EQ(result.exitCode, 2) << file;
+    EXPECT_EQ(result.exitCode, 1) << file;
     EXPECT_NE(result.err.find(R"(blocks[0] "b": )" + std::string(file) + ": cannot be"), std::string::npos) << result.err;
   }
 }

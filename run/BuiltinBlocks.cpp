@@ -240,6 +240,8 @@ bool readFromCsv(const json& value, BuiltinParameters& parameters, std::string& 
   for (const char* key : {"file", "column"}) {
     if (!value.contains(key) || !value[key].is_string() || value[key].get<std::string>().empty())
       return fail(error, std::string("a from_csv's \"") + key + "\" is a non-empty text");
+    if (value[key].get_ref<const std::string&>().find('\0') != std::string::npos) /* a path would end there */
+      return fail(error, std::string("a from_csv's \"") + key + "\" holds no NUL character");
   }
   parameters.file = value["file"].get<std::string>();
   parameters.column = value["column"].get<std::string>();

@@ -131,6 +131,9 @@ bool readParameters(const json& given, const std::string& block, std::vector<mxA
   if (!list.is_array()) return failure.fail(place, "parameters are a list, or an object of the dialog's names");
   for (size_t i = 0; i < list.size(); ++i) {
     mxArray* parameter = nullptr;
+    /* a char array's text ends at its first NUL: the block would read another name */
+    if (list[i].is_string() && list[i].get_ref<const std::string&>().find('\0') != std::string::npos)
+      return failure.fail(place + ": parameter " + std::to_string(i + 1), "a text holds no NUL character");
     if (!readParameter(list[i], parameter))
       return failure.fail(place + ": parameter " + std::to_string(i + 1),
                           "a parameter is a string, a number or a list of numbers");

@@ -187,6 +187,7 @@ TEST(BuiltinBlocks, RefuseBadParametersAsModelErrorsNamingTheBlock) {
       {R"("noise": {"low": 1, "high": -1})", R"(blocks[1] "b": a noise's "low" is at most its "high")"},
       {R"("noise": {"deviation": -1})", R"(blocks[1] "b": a noise's "deviation" is 0 or more)"},
       {R"("from_csv": {"column": "flow"})", R"(blocks[1] "b": a from_csv's "file" is a non-empty text)"},
+      {R"("from_csv": {"file": "flow.csv\u0000x", "column": "flow"})", R"(blocks[1] "b": a from_csv's "file" holds no NUL character)"},
       {R"("from_csv": {"file": "flow.csv", "column": "flow", "interpolate": 1})", R"(blocks[1] "b": a from_csv's "interpolate" is true or false)"},
       {R"("saturation": [1, -1])", R"(blocks[1] "b": a saturation's lower limit is at most its upper one)"},
       {R"("saturation": [1])", R"(blocks[1] "b": a saturation is its limits [lower, upper], two finite numbers)"},

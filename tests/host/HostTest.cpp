@@ -37,6 +37,9 @@ TEST(Host, RefusesUnusableModelsNamingThePlace) {
       {R"({"steps": -1, "blocks": []})", "steps: a whole number of steps"},
       {R"({"steps": 1, "blocks": [{"name": "a,b", "constant": 1}]})", "a name holds no"},
       {R"({"steps": 1, "blocks": [{"name": "x", "constant": 1}], "record": [[]]})", "record[0]: a panel lists at least one port"},
+      /* the char array would end at the NUL: Gradex would open level.txt */
+      {R"({"steps": 1, "blocks": [{"name": "g", "sfunction": "Gradex", "parameters": ["level.txt\u0000x"]}]})",
+       "blocks[0] \"g\": parameter 1: a text holds no NUL character"},
       {R"({"steps": 1, "blocks": [{"name": "a\n!touch x", "constant": 1}]})", "a name holds no"},
       {R"({"steps": 1, "blocks": [{"name": "x", "constant": 1}, {"name": "a", "sfunction": "Apexel", "parameters": [1e12, 0.1, 0.1]}],
            "lines": [["x", "a"]]})", "blocks[1] \"a\": declares 2147483647 RWork elements"},

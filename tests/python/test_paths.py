@@ -78,3 +78,8 @@ def test_a_message_naming_a_path_that_is_not_utf8_keeps_its_bytes(odd):
     with pytest.raises(trapeze.ModelError) as raised:
         trapeze.run(missing)
     assert os.fsdecode(missing) in str(raised.value)
+
+
+def test_an_overridden_file_name_with_a_null_byte_is_refused_not_cut():
+    with pytest.raises(trapeze.ModelError, match=r'"chain": parameter 2: a text holds no NUL character'):
+        trapeze.run(example("sugeno", "controller.json"), {"chain": {"parameters": ["error.txt rate.txt", "rules.txt\0x"]}})

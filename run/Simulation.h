@@ -57,7 +57,8 @@ struct RunOptions {
                                                  * break, rather than printed on standard error */
   std::string* blockFailure = nullptr;          /* the first block message of the run, as the
                                                  * block set it but its line break, when given */
-  bool checkLeftovers = true;  /* says when the blocks left files open or the user data set */
+  bool checkLeftovers = true;  /* says when the blocks left files open or the user data set;
+                                * the count is the process's, so off where other threads run */
   /* Asked between steps, at most every StopAskInterval, when given: true ends the run after
    * the step under way, as a stop signal does (a caller's own interruption, such as Python's
    * Ctrl-C). */

@@ -102,6 +102,10 @@ bool runGnuplot(const std::string& scriptPath, std::string& error) {
   }
   int status = 0;
   if (!awaitUnlessStopped(pid, status, error)) return false;
+  if (int signal = CaughtStopSignal(); signal != 0) { /* Ctrl-C at a terminal stops gnuplot too */
+    error = DescribeStop(signal);
+    return false;
+  }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
   error = "gnuplot could not draw the picture";
   return false;

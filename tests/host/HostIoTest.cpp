@@ -33,6 +33,7 @@ struct Launch {
   long fileSizeLimit = -1;        /* bytes, none when negative */
   std::vector<std::string> environment; /* NAME=VALUE */
   bool testDeliverables = true;   /* --path to the build's deliverables first */
+  bool ownProcessGroup = false;   /* a group of its own, as a terminal's foreground job is */
 };
 
 Launch toFile(const std::string& out) {
@@ -83,6 +84,7 @@ std::string slurp(const std::string& path) {
   dup2(outFile, 1);
   dup2(errFile, 2);
   if (!launch.folder.empty() && chdir(launch.folder.c_str()) != 0) _exit(127);
+  if (launch.ownProcessGroup) setpgid(0, 0);
   if (launch.fileSizeLimit >= 0) {
     signal(SIGXFSZ, SIG_IGN);
     rlimit limit{rlim_t(launch.fileSizeLimit), rlim_t(launch.fileSizeLimit)};
@@ -789,6 +791,22 @@ TEST(HostIo, AStopSignalWhileGnuplotDrawsStopsItAndRemovesTheTemporaryFolder) {
     EXPECT_TRUE(entriesOf(dir.file("tmp")).empty()) << "the temporary folder is removed";
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.png")));
   }
+}
+
+TEST(HostIo, CtrlCAtATerminalStopsTheDrawingWithTheSignalsOwnMessage) {
+  TempDir dir;
+  dir.write("level.txt", Level);
+  std::string pidFile = dir.file("gnuplot.pid");
+  Launch launch = withEndlessGnuplot(dir, pidFile);
+  launch.ownProcessGroup = true; /* SIGINT goes to trapeze and gnuplot alike */
+  TempDir capture;
+  pid_t host = startHost({"plot", dir.file("level.txt"), "-o", dir.file("out.png")}, launch, capture);
+  ASSERT_TRUE(waitForBytes(pidFile, 2)) << "gnuplot is started";
+  kill(-host, SIGINT);
+  Finished result = waitHost(host, launch, capture);
+  EXPECT_EQ(result.signal, SIGINT);
+  EXPECT_EQ(result.err, "trapeze: plot: stopped by SIGINT\n") << "not that gnuplot could not draw";
+  EXPECT_TRUE(entriesOf(dir.file("tmp")).empty());
 }
 
 } // namespace

@@ -17,11 +17,7 @@ namespace {
 
 /* A number of the table to six significant digits, as a reader wants it (0.7, not
  * 0.7000000000000001); --json keeps every number exact. */
-std::string tableNumber(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", value);
-  return text;
-}
+std::string tableNumber(double value) { return RoundedNumber(value, 6); }
 
 void keepMessage(void* context, const char* message) { *static_cast<std::string*>(context) = message; }
 

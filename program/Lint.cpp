@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 
+#include "ShortestNumber.h"
 #include "TextReader.h"
 
 namespace {
@@ -30,12 +31,6 @@ std::string nameText(const NameToken& token) {
   return std::string(token.text) + (token.length > NameCapacity ? "..." : "");
 }
 
-std::string number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
-}
-
 void note(std::vector<Finding>& findings, const std::string& file, int line, bool error, const std::string& text) {
   findings.push_back({file, line, error, text});
 }
@@ -45,10 +40,10 @@ void note(std::vector<Finding>& findings, const std::string& file, int line, boo
 void lintTerm(const std::string& file, const LintTerm& term, std::vector<Finding>& findings) {
   if (!(term.a <= term.b && term.b <= term.c && term.c <= term.d))
     note(findings, file, term.line, true,
-         "term " + term.name + ": trapezoid not ordered (a <= b <= c <= d): " + number(term.a) + " " + number(term.b) + " " +
-             number(term.c) + " " + number(term.d));
+         "term " + term.name + ": trapezoid not ordered (a <= b <= c <= d): " + ExactNumber(term.a) + " " + ExactNumber(term.b) + " " +
+             ExactNumber(term.c) + " " + ExactNumber(term.d));
   else if (term.a == term.d)
-    note(findings, file, term.line, false, "term " + term.name + " has zero width: it grades 0 everywhere but at " + number(term.a));
+    note(findings, file, term.line, false, "term " + term.name + " has zero width: it grades 0 everywhere but at " + ExactNumber(term.a));
 }
 
 /* Where over the partition's span no term grades above 0: between the supports, open since a
@@ -66,7 +61,7 @@ void lintGaps(const LintPartition& partition, std::vector<Finding>& findings) {
     bool gap = next.a > reach || (next.a == reach && !upright && next.a != next.b);
     if (gap)
       note(findings, partition.file, next.line, false,
-           "no term has a grade above 0 " + (next.a == reach ? "at " + number(reach) : "between " + number(reach) + " and " + number(next.a)));
+           "no term has a grade above 0 " + (next.a == reach ? "at " + ExactNumber(reach) : "between " + ExactNumber(reach) + " and " + ExactNumber(next.a)));
     if (next.d > reach) upright = next.c == next.d;
     else if (next.d == reach) upright = upright || next.c == next.d;
     reach = std::max(reach, next.d);
@@ -171,7 +166,7 @@ bool isTableFull(RuleReading& reading, double room) {
     return false;
   note(reading.findings, reading.file, reading.text.at.line, true,
        "rule " + std::to_string(reading.rules.premises.size() + 1) + " and those after it are not read: the rule table holds " +
-           number(room) + " rules");
+           std::to_string(static_cast<long long>(room)) + " rules");
   return true;
 }
 

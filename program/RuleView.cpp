@@ -19,11 +19,7 @@ struct Cell {
 };
 
 /* A number for a label: four significant digits read better than all seventeen. */
-std::string labelNumber(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.4g", value);
-  return text;
-}
+std::string labelNumber(double value) { return RoundedNumber(value, 4); }
 
 /* Places the next plot on its cell of the screen. */
 std::string placeCell(const Cell& cell) {

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -147,4 +148,10 @@ char* WriteShortest(char* at, double value) {
 std::string ExactNumber(double value) {
   char text[ShortestNumberRoom];
   return std::string(text, WriteShortest(text, value));
+}
+
+std::string RoundedNumber(double value, int digits) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.*g", digits, value);
+  return text;
 }

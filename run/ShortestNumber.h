@@ -14,3 +14,7 @@ char* WriteShortest(char* at, double value);
 
 /* A number as a text of its own, written so that it reads back exactly: WriteShortest's. */
 std::string ExactNumber(double value);
+
+/* A number to `digits` significant digits, as printf's %g writes it: for text a person reads
+ * (a table, a tick label), not for numbers that must read back exactly. */
+std::string RoundedNumber(double value, int digits);

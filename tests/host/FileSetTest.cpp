@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -102,17 +103,15 @@ TEST(FileSet, RefusesAFileItMayNotWrite) {
   EXPECT_EQ(slurp(locked), "locked\n");
 }
 
-/* Writes the set in a child whose files may not grow past `limit` bytes, as on a full disk;
- * the outcome and the message come back through a pipe. */
-FileSetOutcome writeLimited(const FileSet& set, long limit, std::string& error) {
+/* Writes the set in a child set up by `prepare` (false when it cannot be); the outcome and
+ * the message come back through a pipe. */
+FileSetOutcome writeInChild(const FileSet& set, bool (*prepare)(long), long argument, std::string& error) {
   int ends[2];
   if (pipe(ends) != 0) return FileSetOutcome::Written;
   pid_t pid = fork();
   if (pid == 0) {
     close(ends[0]);
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit size{rlim_t(limit), rlim_t(limit)};
-    setrlimit(RLIMIT_FSIZE, &size);
+    if (!prepare(argument)) _exit(1);
     std::string message;
     std::string reply = std::to_string(int(WriteFileSet(set, message))) + message;
     ssize_t written = write(ends[1], reply.data(), reply.size());
@@ -124,9 +123,18 @@ FileSetOutcome writeLimited(const FileSet& set, long limit, std::string& error) 
   for (ssize_t count; (count = read(ends[0], buffer, sizeof buffer)) > 0;) reply.append(buffer, size_t(count));
   close(ends[0]);
   waitpid(pid, nullptr, 0);
-  error = reply.substr(1);
+  error = reply.substr(std::min<size_t>(1, reply.size()));
   return reply.empty() ? FileSetOutcome::Written : FileSetOutcome(reply[0] - '0');
 }
+
+/* Files may not grow past `limit` bytes, as on a full disk (SIGXFSZ ignored: a write fails). */
+bool limitFileSize(long limit) {
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit size{rlim_t(limit), rlim_t(limit)};
+  return setrlimit(RLIMIT_FSIZE, &size) == 0;
+}
+
+bool becomeUser(long user) { return setgid(gid_t(user)) == 0 && setuid(uid_t(user)) == 0; }
 
 TEST(FileSet, AFullDiskLeavesEveryOldFileAndNoTemporaryOne) {
   TempDir dir;
@@ -144,10 +152,32 @@ TEST(FileSet, AFullDiskLeavesEveryOldFileAndNoTemporaryOne) {
   };
   for (const Row& row : rows) {
     std::string error;
-    EXPECT_EQ(writeLimited(FileSet{row.files, {}, true}, 4096, error), FileSetOutcome::Failed);
+    EXPECT_EQ(writeInChild(FileSet{row.files, {}, true}, limitFileSize, 4096, error), FileSetOutcome::Failed);
     EXPECT_EQ(error, row.failing + ": cannot write: File too large");
     EXPECT_EQ(FolderContents(dir.path), before) << "the folders made are removed again";
   }
+}
+
+/* In a sticky folder another user's file can be written but not replaced: its rename fails
+ * after the files before it are in place, and they are put back. */
+TEST(FileSet, ARenameThatFailsPutsBackTheFilesAlreadyReplaced) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  constexpr uid_t nobody = 65534;
+  TempDir dir;
+  std::filesystem::permissions(dir.path, std::filesystem::perms(0755));
+  std::string shared = dir.file("shared");
+  std::filesystem::create_directory(shared);
+  std::filesystem::permissions(shared, std::filesystem::perms(01777));
+  std::string mine = dir.write("shared/mine.txt", "mine\n"), theirs = dir.write("shared/theirs.txt", "theirs\n");
+  ASSERT_EQ(chown(mine.c_str(), nobody, nobody), 0);
+  /* writable, not readable: no hard link to it either, so no backup is made for it */
+  std::filesystem::permissions(theirs, std::filesystem::perms(0622));
+  const auto before = FolderContents(dir.path);
+  std::string error;
+  FileSet set{{{mine, "new mine\n"}, {theirs, "new theirs\n"}, {shared + "/new.txt", "new\n"}}, {}, false};
+  EXPECT_EQ(writeInChild(set, becomeUser, nobody, error), FileSetOutcome::Failed);
+  EXPECT_EQ(error, theirs + ": cannot be put in place: Operation not permitted");
+  EXPECT_EQ(FolderContents(dir.path), before) << "mine.txt has its old text back, new.txt is gone, nothing is left";
 }
 
 TEST(FileSet, WritersAtTheSameTimeEachPutWholeFilesInPlace) {

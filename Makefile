@@ -85,15 +85,18 @@ tank-sugeno-rules: build
 	cd examples/tank-sugeno && $(OCTAVE) --eval "addpath('$(abspath $(BUILD))/octave', '$(CURDIR)/octave'); \
 	  Lawsmith('error.txt;change.txt', 'rules.txt', 'tank_move')"
 
-# Trapeze's controller steps against fuzzylite and a hand-written floor, host steps, and whole
-# `trapeze run` processes against `fuzzylite benchmark`, in a Release build of their own; the
-# run ends with the table: case, first ns, second ns, first / second, what the ratio compares;
-# then controllers fitted to data: each fit's test RMSE and the median time of five fits.
+# Trapeze's controller steps against fuzzylite and a hand-written floor, many points at once
+# against one at a time, host steps, and whole `trapeze run` processes against `fuzzylite
+# benchmark`, in a Release build of their own; the run ends with the table: case, first ns,
+# second ns, first / second, what the ratio compares; then controllers fitted to data: each
+# fit's test RMSE and the median time of five fits; then Python's evaluate on 10^6 points
+# against the C API's batch and NumPy, in the table's form.
 bench: setup
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD)-bench -j $(JOBS) --target trapeze_bench trapeze_fit_bench
+	cmake --build $(BUILD)-bench -j $(JOBS) --target trapeze_bench trapeze_fit_bench trapeze-python trapeze-core
 	$(BUILD)-bench/trapeze_bench
 	$(BUILD)-bench/trapeze_fit_bench
+	PYTHONPATH=$(BUILD)-bench/python /usr/bin/python3 bench/evaluate_bench.py $(BUILD)-bench/fuzzycore/libtrapeze.so
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer (leaks included).
 sanitize: setup

@@ -307,6 +307,27 @@ void ListFiringStrengths(const Controller& controller, double* strengths) {
   }
 }
 
+/* True when the term's grade of every input is a number in [0, 1]. */
+static bool gradesAreNumbers(const LinguisticTerm& t) {
+  return std::isfinite(t.a) && std::isfinite(t.b) && std::isfinite(t.c) && std::isfinite(t.d) &&
+         std::isfinite(t.b - t.a) && std::isfinite(t.d - t.c);
+}
+
+bool OutputMeansFiring(const Controller& controller) {
+  if (controller.kind == SugenoController) return true; /* a total of activations that is a number and not 0 */
+  int method = controller.defuzzifier.method;
+  if (method != CentreOfGravity && method != KernelCentres && method != AreaCentroids) return false;
+  for (int i = 0; i < controller.mamdani.ruleCount; ++i) {
+    double weight = controller.mamdani.rules.weights[i];
+    if (!(weight >= 0.0 && weight <= 1.0)) return false;
+  }
+  for (int j = 0; j < controller.inputCount; ++j)
+    for (int t = 0; t < controller.partitions[j].termCount; ++t)
+      if (!gradesAreNumbers(controller.partitions[j].terms[t])) return false;
+  /* strengths in [0, 1]: all 0 leave every aggregate 0, and each of the three methods a weight of 0 */
+  return true;
+}
+
 int CountConclusions(const Controller& controller) {
   return controller.kind == MamdaniController ? controller.mamdani.symbolCount : 0;
 }

@@ -88,6 +88,13 @@ int CountControllerRules(const Controller& controller);
  * that weighs its conclusion. All 0 before the first evaluation. Allocates nothing. */
 void ListFiringStrengths(const Controller& controller, double* strengths);
 
+/* True when every evaluation that gives an output has a rule of firing strength other than 0
+ * and NaN: a Sugeno controller; a Mamdani one defuzzified by the centre of gravity, the
+ * kernel centres or the area centroids, whose weights lie in [0, 1] and whose terms are
+ * finite (so that no grade is NaN). Where it is false, an output may come with no rule
+ * firing (the maxima methods give one for all-zero aggregates). */
+bool OutputMeansFiring(const Controller& controller);
+
 /* Conclusion symbols: K for a Mamdani controller, none for a Sugeno one. */
 int CountConclusions(const Controller& controller);
 

@@ -113,7 +113,7 @@ const CommandHelp TabCommandHelp[] = {
      "\n"
      "A controller that cannot start gives the block's own message on standard error and\n"
      "exit 1; an unusable model, block or prefix gives exit 2."},
-    {"surface", "MODEL.json BLOCK [--x INPUT] [--y INPUT] [--grid N] [--at INPUT=VALUE]... [-o SURFACE.csv] [--plot SURFACE.png|.svg]",
+    {"surface", "MODEL.json BLOCK [--x INPUT] [--y INPUT] [--grid N] [--at INPUT=VALUE]... [-o SURFACE.csv] [--plot SURFACE.png|.svg] [--threads N]",
      "a controller block's output over a grid of two of its inputs",
      "Evaluates the ChainSet or ChainVal block BLOCK on an N x N grid (41 by default, at most\n"
      "1001) of the inputs --x and --y (the first two by default) across their partitions'\n"
@@ -126,7 +126,8 @@ const CommandHelp TabCommandHelp[] = {
      "fires the output is left empty, and a message counts those points and names one;\n"
      "the evaluation goes on. --plot draws the surface with contour lines (the curve),\n"
      "those points left as gaps. The controller is opened as the block opens it, so every\n"
-     "point is what a run computes there; a block error stops it with the point."},
+     "point is what a run computes there; a block error stops it with the point. A row of\n"
+     "the grid's points is evaluated at once over N threads (one per processor by default)."},
     {"explain", "MODEL.json BLOCK X1 X2 ... [--json] [--plot RULES.png|.svg]",
      "which rules of a controller block fire for one input vector, and why",
      "Evaluates the ChainSet or ChainVal block BLOCK at the input values X1 X2 ... (one per\n"

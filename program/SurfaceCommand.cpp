@@ -1,9 +1,11 @@
 /* trapeze host: the surface of a controller block, its output over a grid of two of its
  * inputs (a curve over one), the others held; evaluated through the block's own controller,
  * so that every point is what a run computes there. */
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
+#include "Batch.h"
 #include "CommandLine.h"
 #include "CsvWriter.h"
 #include "ModelController.h"
@@ -23,6 +25,7 @@ struct SurfaceArguments {
   std::vector<std::string> held; /* INPUT=VALUE */
   std::string out = "-";         /* absolute, or "-" */
   std::string plot;              /* absolute; none when empty */
+  int threads = 0;               /* --threads: 0 for one per processor */
 };
 
 /* A whole number of grid points from 2 to LargestGrid. */
@@ -48,6 +51,7 @@ bool readArguments(const std::vector<std::string>& words, SurfaceArguments& argu
     else if (option == "--at") arguments.held.push_back(value);
     else if (option == "-o") arguments.out = AbsoluteOutputPath(value);
     else if (option == "--plot") arguments.plot = AbsoluteOutputPath(value);
+    else if (option == "--threads") known = ReadThreadCount(value, arguments.threads);
     else known = false;
     if (!known) return false;
   }
@@ -153,32 +157,60 @@ bool writePoint(const SurfacePlan& plan, PointResult result, double output, Outp
   return picture == nullptr || WriteNumberRow(*picture, row, count, false, ' ');
 }
 
-/* Evaluates the grid row by row; ExitBlockError after the block's message at a point where
- * it fails for another reason than no rule firing, or after a whole row when a stop signal
- * came. */
-ExitCode evaluateGrid(ModelController& block, SurfacePlan& plan, int n, OutputFile& csv, OutputFile* picture,
-                      SurfaceTally& tally) {
-  std::vector<double> strengths(size_t(CountControllerRules(block.controller)) + 1);
+/* The points of grid row i (one point for a curve), each a whole input vector, into `points`. */
+void gridRow(SurfacePlan& plan, int i, int n, std::vector<double>& points) {
+  plan.inputs[size_t(plan.x)] = GridPoint(plan.low[0], plan.high[0], i, n);
+  points.clear();
+  for (int k = 0; k < (plan.y < 0 ? 1 : n); ++k) {
+    if (plan.y >= 0) plan.inputs[size_t(plan.y)] = GridPoint(plan.low[1], plan.high[1], k, n);
+    points.insert(points.end(), plan.inputs.begin(), plan.inputs.end());
+  }
+}
+
+/* Evaluates the grid a row of points at a time, many points at once on the batch's threads,
+ * the firing strengths computed one point at a time only where the output does not tell
+ * whether a rule fires; ExitBlockError after the block's message at a point where it fails
+ * for another reason than no rule firing, or after a point when a stop signal came. */
+ExitCode evaluateGrid(ModelController& block, BatchEvaluator& batch, SurfacePlan& plan, int n, OutputFile& csv,
+                      OutputFile* picture, SurfaceTally& tally) {
+  std::vector<double> strengths(size_t(CountControllerRules(block.controller)) + 1), points, outputs(static_cast<size_t>(n));
+  std::vector<unsigned char> failed(static_cast<size_t>(n));
+  bool firesWhereComputed = OutputMeansFiring(block.controller);
   std::string message;
-  double output = 0.0;
+  size_t width = plan.inputs.size();
   for (int i = 0; i < n; ++i) {
-    plan.inputs[size_t(plan.x)] = GridPoint(plan.low[0], plan.high[0], i, n);
-    for (int k = 0; k < (plan.y < 0 ? 1 : n); ++k) {
-      if (plan.y >= 0) plan.inputs[size_t(plan.y)] = GridPoint(plan.low[1], plan.high[1], k, n);
-      PointResult result = evaluatePoint(block, plan.inputs.data(), output, message, strengths);
+    gridRow(plan, i, n, points);
+    size_t count = points.size() / width;
+    EvaluateBatch(batch, points.data(), count, outputs.data(), BatchNoOutput{nullptr, failed.data()});
+    for (size_t k = 0; k < count; ++k) {
+      std::copy(points.begin() + long(k * width), points.begin() + long((k + 1) * width), plan.inputs.begin());
+      PointResult result = !failed[k] && firesWhereComputed
+                               ? PointValue
+                               : evaluatePoint(block, plan.inputs.data(), outputs[k], message, strengths);
       if (result == PointFailed) {
         std::fputs(message.c_str(), stderr);
         return SayProblem("surface: " + block.entry->name + " failed at " + pointText(block, plan), ExitBlockError);
       }
       ++tally.points;
       if (result == PointGap && tally.gaps++ == 0) tally.firstGap = plan.inputs;
-      if (!writePoint(plan, result, output, csv, picture)) return csv.readerGone ? ExitSuccess : ExitBlockError;
+      if (!writePoint(plan, result, outputs[k], csv, picture)) return csv.readerGone ? ExitSuccess : ExitBlockError;
       if (int signal = CaughtStopSignal(); signal != 0) return SayProblem("surface: " + DescribeStop(signal), ExitBlockError);
     }
     if (picture != nullptr && plan.y >= 0) picture->pending += "\n"; /* a scan line ends */
     if (picture != nullptr && !EndOutputRow(*picture)) return ExitBlockError;
   }
   return ExitSuccess;
+}
+
+/* The grid through a batch evaluation of the block's controller; ExitBlockError when there is
+ * no memory for it. */
+ExitCode evaluateGrid(ModelController& block, SurfacePlan& plan, const SurfaceArguments& arguments, OutputFile& csv,
+                      OutputFile* picture, SurfaceTally& tally) {
+  BatchEvaluator* batch = OpenBatchEvaluator(block.controller, BatchOptions{arguments.threads});
+  if (batch == nullptr) return SayProblem("surface: Incorrect memory allocation for the batch evaluation", ExitBlockError);
+  ExitCode code = evaluateGrid(block, *batch, plan, arguments.grid, csv, picture, tally);
+  CloseBatchEvaluator(batch);
+  return code;
 }
 
 std::string surfaceScript(const ModelController& block, const SurfacePlan& plan, const std::string& data,
@@ -220,7 +252,7 @@ ExitCode drawSurface(ModelController& block, SurfacePlan& plan, const SurfaceArg
     csv.pending += CsvField(block.inputNames[size_t(plan.x)]) + ",";
     if (plan.y >= 0) csv.pending += CsvField(block.inputNames[size_t(plan.y)]) + ",";
     csv.pending += CsvField(block.entry->name) + "\n";
-    code = EndOutputRow(csv) ? evaluateGrid(block, plan, arguments.grid, csv, drawing ? &picture : nullptr, tally)
+    code = EndOutputRow(csv) ? evaluateGrid(block, plan, arguments, csv, drawing ? &picture : nullptr, tally)
                              : ExitBlockError;
   }
   if (code == ExitSuccess && !CloseOutputFile(csv) && !csv.readerGone) code = ExitBlockError;
@@ -257,7 +289,8 @@ ExitCode surfaceOfModel(const CheckedModel& model, const SurfaceArguments& argum
 ExitCode SurfaceCommand(const std::vector<std::string>& words) {
   SurfaceArguments arguments;
   if (!readArguments(words, arguments))
-    return SayVerbUsage("surface", "takes --grid N, N a whole number from 2 to 1001, and files for -o and --plot");
+    return SayVerbUsage("surface", "takes --grid N, N a whole number from 2 to 1001, --threads N, N from 1 to " +
+                                       std::to_string(MostThreads) + ", and files for -o and --plot");
   CheckedModel model;
   std::string error;
   ExitCode code = ReadModelFile(arguments.model, model, error) ? surfaceOfModel(model, arguments)

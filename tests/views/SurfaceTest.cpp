@@ -64,6 +64,31 @@ TEST(Surface, NoRuleFiringLeavesTheOutputEmptyAndIsCountedNotAFailure) {
   EXPECT_EQ(Slurp(dir.file("gaps.png")).substr(1, 3), "PNG");
 }
 
+TEST(Surface, AnyThreadsGiveTheSameSurfaceAndAMaximumWithNoRuleFiringIsAGap) {
+  TempDir dir;
+  WriteGappedController(dir);
+  dir.write("rules.txt", "2 2\nlow small shut\nlow large open 0.5\nhigh * open\n");
+  dir.write("valve.txt", "2\nshut 0 0 10 40\nopen 30 60 60 100\n");
+  for (const char* method : {"5", "2"}) { /* centre of gravity; smallest of maxima, which has a value where none fires */
+    std::string parameters = std::string(R"(["x.txt y.txt", "rules.txt", -1, 1, 1, "valve.txt", )") + method + ", 101]";
+    std::string model = dir.write("model.json", PointsModel("ChainSet", parameters, {"x", "y"}, {{"0", "0"}}));
+    HostResult one = RunHost({"surface", model, "c", "--grid", "61", "--threads", "1"});
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_EQ(one.err, "trapeze: surface: c: no rule fires at 793 of 3721 points, for example at x=2, y=0\n") << method;
+    for (const char* threads : {"3", "8"}) {
+      HostResult many = RunHost({"surface", model, "c", "--grid", "61", "--threads", threads});
+      EXPECT_EQ(many.out, one.out) << "method " << method << " on " << threads << " threads";
+    }
+    std::vector<std::vector<std::string>> points;
+    std::vector<std::string> outputs;
+    splitSurface(one.out, points, outputs);
+    for (size_t p = 0; p < points.size(); p += 97) {
+      if (outputs[p].empty()) continue;
+      EXPECT_EQ(outputs[p], RunAtPoints(dir, "ChainSet", parameters, {"x", "y"}, {points[p]})[0]);
+    }
+  }
+}
+
 TEST(Surface, OneInputGivesACurveAndTheOthersAreHeldWhereAsked) {
   TempDir dir;
   WriteGappedController(dir);
@@ -92,9 +117,10 @@ TEST(Surface, RefusesWhatCannotBeDrawn) {
   std::string model = dir.write("model.json", PointsModel("ChainVal", R"(["x.txt y.txt", "gapped.txt"])", {"x", "y"}, {{"0", "0"}}));
   auto usage = [](const std::string& problem) {
     return "trapeze: surface: " + problem + "\nusage: trapeze surface MODEL.json BLOCK [--x INPUT] [--y INPUT] [--grid N] "
-           "[--at INPUT=VALUE]... [-o SURFACE.csv] [--plot SURFACE.png|.svg]\nsee 'trapeze help surface'\n";
+           "[--at INPUT=VALUE]... [-o SURFACE.csv] [--plot SURFACE.png|.svg] [--threads N]\nsee 'trapeze help surface'\n";
   };
-  const std::string badGrid = usage("takes --grid N, N a whole number from 2 to 1001, and files for -o and --plot");
+  const std::string badGrid =
+      usage("takes --grid N, N a whole number from 2 to 1001, --threads N, N from 1 to 1024, and files for -o and --plot");
   struct Case {
     std::vector<std::string> words;
     std::string message;
@@ -102,6 +128,8 @@ TEST(Surface, RefusesWhatCannotBeDrawn) {
       {{"--grid", "1"}, badGrid},
       {{"--grid", "1002"}, badGrid},
       {{"--grid", "4x"}, badGrid},
+      {{"--threads", "0"}, badGrid},
+      {{"--threads", "many"}, badGrid},
       {{"--colour", "red"}, usage("unknown option --colour")},
       {{"--x"}, usage("--x needs a value")},
       {{"--x", "z"}, "trapeze: surface: c has no input z\n"},

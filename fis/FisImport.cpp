@@ -519,7 +519,7 @@ bool checkGrid(Importer& im, const FisVariable& variable, const ExchangeOutput& 
 void warnMaxima(Importer& im, const ExchangeOutput& output) {
   warn(im,
       lineOf(im.system.defuzzMethod.line) + named(im.system.defuzzMethod, "DefuzzMethod") +
-      ": Trapeze computes the maxima exactly where the .fis tools sample a grid" +
+      ": Trapeze computes the maxima exactly where the .fis tools and fuzzylite sample a grid" +
       (output.method == 4 ? "; with ties it takes a halving mean of the cut midpoints, not the mean of the grid points at the maximum" : "") +
       "; with every grade 0 it returns support ends where the tools return the middle of the range or NaN");
 }

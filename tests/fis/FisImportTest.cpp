@@ -336,11 +336,11 @@ TEST(FisImport, WarnsOfWhatDiffersFromTheFisSemantics) {
       {"2 1, 0 2 (0.25) : 1", "2 1, 0 2 (0) : 1",
        "line 41: a rule of weight 0 is off in the .fis tools but would weigh 1 in a Trapeze rule file; it is left out"},
       {"DefuzzMethod='centroid'", "DefuzzMethod='som'",
-       "line 11: DefuzzMethod 'som': Trapeze computes the maxima exactly where the .fis tools sample a grid; with every "
-       "grade 0 it returns support ends where the tools return the middle of the range or NaN"},
+       "line 11: DefuzzMethod 'som': Trapeze computes the maxima exactly where the .fis tools and fuzzylite sample a "
+       "grid; with every grade 0 it returns support ends where the tools return the middle of the range or NaN"},
       {"DefuzzMethod='centroid'", "DefuzzMethod='mom'",
-       "line 11: DefuzzMethod 'mom': Trapeze computes the maxima exactly where the .fis tools sample a grid; with ties it "
-       "takes a halving mean of the cut midpoints, not the mean of the grid points at the maximum; with every grade 0 it "
+       "line 11: DefuzzMethod 'mom': Trapeze computes the maxima exactly where the .fis tools and fuzzylite sample a "
+       "grid; with ties it takes a halving mean of the cut midpoints, not the mean of the grid points at the maximum; with every grade 0 it "
        "returns support ends where the tools return the middle of the range or NaN"},
       {"Range=[0 100]", "Range=[-10 100]",
        "line 24: output 'flow': the centre-of-gravity grid runs over the terms the rules use, [0, 100], not over the Range [-10, 100]"},

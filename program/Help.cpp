@@ -112,13 +112,16 @@ const CommandHelp TabCommandHelp[] = {
      "\n"
      "A controller that cannot start gives the block's own message on standard error and\n"
      "exit 1; an unusable model, block or prefix gives exit 2."},
-    {"surface", "MODEL.json BLOCK [--x INPUT] [--y INPUT] [--grid N] [--at INPUT=VALUE]... [-o SURFACE.csv] [--plot SURFACE.png|.svg] [--threads N]",
+    {"surface", "MODEL.json BLOCK [--x INPUT] [--y INPUT] [--grid N] [--range INPUT=LOW:HIGH]... [--at INPUT=VALUE]... "
+                "[-o SURFACE.csv] [--plot SURFACE.png|.svg] [--threads N]",
      "a controller block's output over a grid of two of its inputs",
      "Evaluates the ChainSet or ChainVal block BLOCK on an N x N grid (41 by default, at most\n"
-     "1001) of the inputs --x and --y (the first two by default) across their partitions'\n"
-     "spans, from the smallest start to the largest end of their terms; a block of one input\n"
-     "gives a curve. The other inputs are held at the values of --at, else at the middle of\n"
-     "their spans. An INPUT is the number of its port, from 1, or the block that feeds it.\n"
+     "1001) of the inputs --x and --y (by default the first, and the first other input --at\n"
+     "does not hold) over --range LOW:HIGH, else across their partitions' spans, from the\n"
+     "smallest start to the largest end of their terms. A block of one input, or of two with\n"
+     "the other held by --at, gives a curve. The inputs off the axes are held at the values\n"
+     "of --at, else at the middle of their spans. An INPUT is the number of its port, from 1,\n"
+     "or the block that feeds it.\n"
      "\n"
      "The CSV (standard output without -o) has one header row, then one row per point: x, y\n"
      "and the output, every number written so that it reads back exactly. Where no rule\n"

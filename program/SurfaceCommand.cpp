@@ -23,6 +23,7 @@ struct SurfaceArguments {
   std::string model, block, x, y;
   int grid = DefaultGrid;
   std::vector<std::string> held; /* INPUT=VALUE */
+  std::vector<std::string> ranges; /* INPUT=LOW:HIGH */
   std::string out = "-";         /* absolute, or "-" */
   std::string plot;              /* absolute; none when empty */
   int threads = 0;               /* --threads: 0 for one per processor */
@@ -49,6 +50,7 @@ bool readArguments(const std::vector<std::string>& words, SurfaceArguments& argu
     else if (option == "--y") arguments.y = value;
     else if (option == "--grid") known = readGrid(value, arguments.grid);
     else if (option == "--at") arguments.held.push_back(value);
+    else if (option == "--range") arguments.ranges.push_back(value);
     else if (option == "-o") arguments.out = AbsoluteOutputPath(value);
     else if (option == "--plot") arguments.plot = AbsoluteOutputPath(value);
     else if (option == "--threads") known = ReadThreadCount(value, arguments.threads);
@@ -75,14 +77,26 @@ bool findAxis(const ModelController& block, const std::string& name, int& axis) 
   return axis >= 0 || fail(block.entry->name + " has no input " + name);
 }
 
+/* The input an --at INPUT=VALUE holds; -1 when INPUT names none. */
+int heldInput(const ModelController& block, const std::string& held) {
+  size_t equals = held.rfind('=');
+  return equals == std::string::npos ? -1 : FindControllerInput(block, held.substr(0, equals));
+}
+
+/* --x (the first input by default), --y, else the first other input --at does not hold: with
+ * every other input held, the output is a curve over x. */
 bool chooseAxes(const ModelController& block, const SurfaceArguments& arguments, SurfacePlan& plan) {
   int inputs = block.controller.inputCount;
   if (!findAxis(block, arguments.x.empty() ? "1" : arguments.x, plan.x)) return false;
   if (!arguments.y.empty()) {
     if (!findAxis(block, arguments.y, plan.y)) return false;
     if (plan.y == plan.x) return fail("--x and --y name one input, " + block.inputNames[size_t(plan.x)]);
-  } else if (inputs > 1) {
-    plan.y = plan.x == 0 ? 1 : 0;
+    return true;
+  }
+  for (int j = 0; j < inputs && plan.y < 0; ++j) {
+    bool held = false;
+    for (const std::string& text : arguments.held) held = held || heldInput(block, text) == j;
+    if (j != plan.x && !held) plan.y = j;
   }
   return true;
 }
@@ -97,7 +111,7 @@ bool holdInputs(const ModelController& block, const SurfaceArguments& arguments,
   }
   for (const std::string& held : arguments.held) {
     size_t equals = held.rfind('=');
-    int input = equals == std::string::npos ? -1 : FindControllerInput(block, held.substr(0, equals));
+    int input = heldInput(block, held);
     char* end = nullptr;
     double value = input < 0 ? 0.0 : std::strtod(held.c_str() + equals + 1, &end);
     if (input < 0 || end == held.c_str() + equals + 1 || *end != '\0' || !std::isfinite(value))
@@ -108,13 +122,39 @@ bool holdInputs(const ModelController& block, const SurfaceArguments& arguments,
   return true;
 }
 
-bool findSpans(const ModelController& block, SurfacePlan& plan) {
-  int axes[2] = {plan.x, plan.y};
-  for (int k = 0; k < (plan.y < 0 ? 1 : 2); ++k) {
-    FindInputSpan(block.controller, axes[k], &plan.low[k], &plan.high[k]);
-    if (!std::isfinite(plan.low[k]) || !std::isfinite(plan.high[k]))
-      return fail(block.inputNames[size_t(axes[k])] + ": its partition has no finite span to draw");
+/* A --range INPUT=LOW:HIGH of an axis, LOW below HIGH, both finite; false after saying why. */
+bool readRange(const ModelController& block, const SurfacePlan& plan, const std::string& text, SurfacePlan& ranged) {
+  size_t equals = text.rfind('='), colon = equals == std::string::npos ? std::string::npos : text.find(':', equals);
+  int input = equals == std::string::npos ? -1 : FindControllerInput(block, text.substr(0, equals));
+  double low = 0, high = 0;
+  char* end = nullptr;
+  bool read = input >= 0 && colon != std::string::npos;
+  if (read) {
+    low = std::strtod(text.c_str() + equals + 1, &end);
+    read = end == text.c_str() + colon;
   }
+  if (read) {
+    high = std::strtod(text.c_str() + colon + 1, &end);
+    read = end != text.c_str() + colon + 1 && *end == '\0' && std::isfinite(low) && std::isfinite(high) && low < high;
+  }
+  if (!read)
+    return fail("--range takes INPUT=LOW:HIGH, INPUT an input of " + block.entry->name + ", LOW below HIGH, both finite, not " + text);
+  int axis = input == plan.x ? 0 : input == plan.y ? 1 : -1;
+  if (axis < 0) return fail("--range " + text + ": that input is not on an axis");
+  ranged.low[axis] = low;
+  ranged.high[axis] = high;
+  return true;
+}
+
+/* Each axis over --range, else its partition's span. */
+bool findSpans(const ModelController& block, const SurfaceArguments& arguments, SurfacePlan& plan) {
+  int axes[2] = {plan.x, plan.y};
+  for (int k = 0; k < (plan.y < 0 ? 1 : 2); ++k) FindInputSpan(block.controller, axes[k], &plan.low[k], &plan.high[k]);
+  for (const std::string& range : arguments.ranges)
+    if (!readRange(block, plan, range, plan)) return false;
+  for (int k = 0; k < (plan.y < 0 ? 1 : 2); ++k)
+    if (!std::isfinite(plan.low[k]) || !std::isfinite(plan.high[k]))
+      return fail(block.inputNames[size_t(axes[k])] + ": its partition has no finite span to draw; give --range");
   return true;
 }
 
@@ -277,7 +317,7 @@ ExitCode surfaceOfModel(const CheckedModel& model, const SurfaceArguments& argum
   ExitCode code;
   if (!StartControllerBlock(model, "surface", block, &code)) return code;
   SurfacePlan plan;
-  code = chooseAxes(block, arguments, plan) && holdInputs(block, arguments, plan) && findSpans(block, plan)
+  code = chooseAxes(block, arguments, plan) && holdInputs(block, arguments, plan) && findSpans(block, arguments, plan)
              ? drawSurface(block, plan, arguments)
              : ExitModelError;
   CloseControllerBlock(block);

@@ -111,13 +111,38 @@ TEST(Surface, OneInputGivesACurveAndTheOthersAreHeldWhereAsked) {
       << "z held at the middle of its span";
 }
 
+/* A two-input block with one input held by --at gives a curve over the other, the values
+ * of the surface there; --range sets an axis's span in place of its partition's. */
+TEST(Surface, AHeldInputGivesACurveAndARangeSetsAnAxis) {
+  TempDir dir;
+  copyTank(dir);
+  std::string model = dir.write("model.json", PointsModel("ChainSet", TankParameters, {"error", "change"}, {{"0", "0"}}));
+  HostResult curve = RunHost({"surface", model, "c", "--at", "change=0.05", "--grid", "5"});
+  ASSERT_EQ(curve.exitCode, 0) << curve.err;
+  EXPECT_EQ(CsvRows(curve.out)[0], (std::vector<std::string>{"error", "c"}));
+  HostResult surface = RunHost({"surface", model, "c", "--range", "change=0.05:1", "--range=error=-10:10", "--grid", "5"});
+  ASSERT_EQ(surface.exitCode, 0) << surface.err;
+  std::vector<std::vector<std::string>> points, curvePoints;
+  std::vector<std::string> outputs, curveOutputs;
+  splitSurface(surface.out, points, outputs);
+  splitSurface(curve.out, curvePoints, curveOutputs);
+  ASSERT_EQ(points.size(), 25u);
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(points[i * 5], (std::vector<std::string>{curvePoints[i][0], "0.05"})) << "the range starts at its LOW";
+    EXPECT_EQ(outputs[i * 5], curveOutputs[i]);
+  }
+  EXPECT_EQ(points.back()[1], "1") << "and ends at its HIGH";
+}
+
 TEST(Surface, RefusesWhatCannotBeDrawn) {
   TempDir dir;
   WriteGappedController(dir);
   std::string model = dir.write("model.json", PointsModel("ChainVal", R"(["x.txt y.txt", "gapped.txt"])", {"x", "y"}, {{"0", "0"}}));
   auto usage = [](const std::string& problem) {
     return "trapeze: surface: " + problem + "\nusage: trapeze surface MODEL.json BLOCK [--x INPUT] [--y INPUT] [--grid N] "
-           "[--at INPUT=VALUE]... [-o SURFACE.csv] [--plot SURFACE.png|.svg] [--threads N]\nsee 'trapeze help surface'\n";
+           "[--range INPUT=LOW:HIGH]... [--at INPUT=VALUE]... [-o SURFACE.csv] [--plot SURFACE.png|.svg] [--threads N]
+see 'trapeze help surface'
+";
   };
   const std::string badGrid =
       usage("takes --grid N, N a whole number from 2 to 1001, --threads N, N from 1 to 1024, and files for -o and --plot");
@@ -136,6 +161,9 @@ TEST(Surface, RefusesWhatCannotBeDrawn) {
       {{"--x", "3"}, "trapeze: surface: c has no input 3\n"},
       {{"--x", "y", "--y", "2"}, "trapeze: surface: --x and --y name one input, y\n"},
       {{"--at", "x=1"}, "trapeze: surface: --at x=1: that input is on an axis\n"},
+      {{"--range", "x=1:0"}, "trapeze: surface: --range takes INPUT=LOW:HIGH, INPUT an input of c, LOW below HIGH, both finite, not x=1:0\n"},
+      {{"--range", "x=0:inf"}, "trapeze: surface: --range takes INPUT=LOW:HIGH, INPUT an input of c, LOW below HIGH, both finite, not x=0:inf\n"},
+      {{"--at", "y=1", "--range", "y=0:1"}, "trapeze: surface: --range y=0:1: that input is not on an axis\n"},
       {{"--at", "z=1"}, "trapeze: surface: --at takes INPUT=VALUE, INPUT an input of c, VALUE a finite number, not z=1\n"},
       {{"--at", "y=inf"}, "trapeze: surface: --at takes INPUT=VALUE, INPUT an input of c, VALUE a finite number, not y=inf\n"},
       {{"--plot", dir.file("s.gif")}, "trapeze: surface: " + dir.file("s.gif") + ": a picture is a .png or .svg file\n"},

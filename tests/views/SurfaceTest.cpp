@@ -140,9 +140,7 @@ TEST(Surface, RefusesWhatCannotBeDrawn) {
   std::string model = dir.write("model.json", PointsModel("ChainVal", R"(["x.txt y.txt", "gapped.txt"])", {"x", "y"}, {{"0", "0"}}));
   auto usage = [](const std::string& problem) {
     return "trapeze: surface: " + problem + "\nusage: trapeze surface MODEL.json BLOCK [--x INPUT] [--y INPUT] [--grid N] "
-           "[--range INPUT=LOW:HIGH]... [--at INPUT=VALUE]... [-o SURFACE.csv] [--plot SURFACE.png|.svg] [--threads N]
-see 'trapeze help surface'
-";
+           "[--range INPUT=LOW:HIGH]... [--at INPUT=VALUE]... [-o SURFACE.csv] [--plot SURFACE.png|.svg] [--threads N]\nsee 'trapeze help surface'\n";
   };
   const std::string badGrid =
       usage("takes --grid N, N a whole number from 2 to 1001, --threads N, N from 1 to 1024, and files for -o and --plot");

@@ -1,10 +1,10 @@
 /* Trapeze fuzzy core: a whole controller in one record. */
 #include "Controller.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "Allocation.h"
+#include "Arithmetic.h"
 #include "Operators.h"
 
 namespace {
@@ -255,15 +255,12 @@ static bool chooseRules(Controller& controller) {
 
 /* The Sugeno step over the chosen rules, with EvaluateSugenoRules' outcome. */
 static bool evaluateChosenSugeno(const Controller& controller, double* output, const Reporter& reporter) {
-  double sum, total;
+  WeightedSums<double> sums;
   SumChosenSugenoRules(controller.sugeno, controller.gradeRows, controller.ruleChoice, controller.ruleIndex.wordCount,
-                       &sum, &total);
-  if (total == 0.0 || std::isnan(total)) {
-    ReportError(reporter, "The output cannot be computed - No rule is active.");
-    return false;
-  }
-  *output = sum / total;
-  return true;
+                       &sums.sum, &sums.weight);
+  if (SugenoAverage(sums, output)) return true;
+  ReportError(reporter, "The output cannot be computed - No rule is active.");
+  return false;
 }
 
 bool EvaluateController(Controller& controller, const double* inputs, double* output, const Reporter& reporter) {

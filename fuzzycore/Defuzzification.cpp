@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "Allocation.h"
+#include "Arithmetic.h"
 #include "BlockDialogs.h"
 #include "SymbolicSignal.h"
 
@@ -208,37 +209,29 @@ bool InitAttributes(Defuzzifier& defuzzifier, double numberOfPoints, const Repor
 }
 
 void AlphaCut(const LinguisticTerm& term, double level, double* left, double* right) {
-  *left = term.a + level * (term.b - term.a);
-  *right = term.d + level * (term.c - term.d);
+  CutTrapezoid(term.a, term.b, term.c, term.d, level, left, right);
 }
 
 static const char* const NoRuleActive = "The output cannot be computed - No rule is active.";
 
 /* S / W, or 0.0 after reporting when W is 0. */
-static double weightedMean(double sum, double weight, const Reporter& reporter) {
-  if (weight == 0.0) {
-    ReportError(reporter, NoRuleActive);
-    return 0.0;
-  }
-  return sum / weight;
+static double meanOrReport(const WeightedSums<double>& sums, const Reporter& reporter) {
+  double mean;
+  if (WeightedMean(sums, &mean)) return mean;
+  ReportError(reporter, NoRuleActive);
+  return 0.0;
 }
 
 static double defuzzifyKernelCentres(const Defuzzifier& f, const double* const* g, const Reporter& reporter) {
-  double sum = 0.0, weight = 0.0;
-  for (int i = 0; i < f.termCount; ++i) {
-    sum += *g[i] * f.attributes[i].kernelCentre;
-    weight += *g[i];
-  }
-  return weightedMean(sum, weight, reporter);
+  WeightedSums<double> sums;
+  for (int i = 0; i < f.termCount; ++i) AddKernelCentre(sums, *g[i], f.attributes[i].kernelCentre);
+  return meanOrReport(sums, reporter);
 }
 
 static double defuzzifyAreaCentroids(const Defuzzifier& f, const double* const* g, const Reporter& reporter) {
-  double sum = 0.0, weight = 0.0;
-  for (int i = 0; i < f.termCount; ++i) {
-    sum += (*g[i] * f.attributes[i].centroid) * f.attributes[i].area;
-    weight += *g[i] * f.attributes[i].area;
-  }
-  return weightedMean(sum, weight, reporter);
+  WeightedSums<double> sums;
+  for (int i = 0; i < f.termCount; ++i) AddAreaCentroid(sums, *g[i], f.attributes[i].centroid, f.attributes[i].area);
+  return meanOrReport(sums, reporter);
 }
 
 /* The leading term: the first of the terms with the largest grade. */
@@ -268,39 +261,30 @@ static double foldMaxima(const Defuzzifier& f, const double* const* g, double (*
 }
 
 static double defuzzifySmallestOfMaxima(const Defuzzifier& f, const double* const* g, const Reporter&) {
-  return foldMaxima(
-      f, g, [](double left, double) { return left; },
-      [](double r, double left, double) { return left <= r ? left : r; });
+  return foldMaxima(f, g, StartSmallest<double>, FoldSmallest<double>);
 }
 
 static double defuzzifyLargestOfMaxima(const Defuzzifier& f, const double* const* g, const Reporter&) {
-  return foldMaxima(
-      f, g, [](double, double right) { return right; },
-      [](double r, double, double right) { return right >= r ? right : r; });
+  return foldMaxima(f, g, StartLargest<double>, FoldLargest<double>);
 }
 
-/* The running halving mean: each tied term weighs one half, all earlier ones halved again. */
 static double defuzzifyMeanOfMaxima(const Defuzzifier& f, const double* const* g, const Reporter&) {
-  return foldMaxima(
-      f, g, [](double left, double right) { return (right + left) / 2.0; },
-      [](double r, double left, double right) { return r / 2.0 + (right + left) / 4.0; });
+  return foldMaxima(f, g, StartMean<double>, FoldMean<double>);
 }
 
 /* Grade of the clipped and aggregated terms at x: the largest of min(term grade, grade). */
 static double clippedGrade(const Defuzzifier& f, const double* const* g, double x) {
   double mu = 0.0;
-  for (int i = 0; i < f.termCount; ++i) {
-    double v = std::min(TrapezoidGrade(x, f.terms[i]), *g[i]);
-    if (v >= mu) mu = v;
-  }
+  for (int i = 0; i < f.termCount; ++i) mu = ClipInto(mu, TrapezoidGrade(x, f.terms[i]), *g[i]);
   return mu;
 }
 
 /* S / W of CentreOfGravity. A zero total weight gives no value: with every grade 0 no rule
  * is active, otherwise no sample fell inside an active term. */
-static double centreOrReport(double sum, double weight, const Defuzzifier& f, const double* const* g,
+static double centreOrReport(const WeightedSums<double>& sums, const Defuzzifier& f, const double* const* g,
                              const Reporter& reporter) {
-  if (weight != 0.0) return sum / weight;
+  double mean;
+  if (WeightedMean(sums, &mean)) return mean;
   bool anyActive = false;
   for (int i = 0; i < f.termCount; ++i) anyActive = anyActive || *g[i] != 0.0;
   ReportError(reporter, anyActive ? "The output cannot be computed - No sampling point lies in an active term"
@@ -311,13 +295,9 @@ static double centreOrReport(double sum, double weight, const Defuzzifier& f, co
 /* Grading as it goes: from minAbscissa by repeated addition of the step, as far as
  * maxAbscissa, S += x * mu and W += mu. */
 static double sampleGradedGrid(const Defuzzifier& f, const double* const* g, const Reporter& reporter) {
-  double sum = 0.0, weight = 0.0;
-  for (double x = f.minAbscissa; x <= f.maxAbscissa; x = x + f.step) {
-    double mu = clippedGrade(f, g, x);
-    sum += x * mu;
-    weight += mu;
-  }
-  return centreOrReport(sum, weight, f, g, reporter);
+  WeightedSums<double> sums;
+  for (double x = f.minAbscissa; x <= f.maxAbscissa; x = x + f.step) AddSample(sums, x, clippedGrade(f, g, x));
+  return centreOrReport(sums, f, g, reporter);
 }
 
 /* Over the laid-out grid: the clipped grades term after term, then the sums. A term of grade
@@ -340,17 +320,11 @@ static double sampleLaidOutGrid(const Defuzzifier& f, const double* const* g, co
     if (*g[i] <= 0.0) continue;
     const double* row = samples.grades + size_t(i) * size_t(samples.pointCount);
     double grade = *g[i];
-    for (int k = samples.supports[i].first; k < samples.supports[i].end; ++k) {
-      double v = std::min(row[k], grade);
-      mu[k] = v >= mu[k] ? v : mu[k];
-    }
+    for (int k = samples.supports[i].first; k < samples.supports[i].end; ++k) mu[k] = ClipInto(mu[k], row[k], grade);
   }
-  double sum = 0.0, weight = 0.0;
-  for (int k = low; k < high; ++k) {
-    sum += samples.abscissae[k] * mu[k];
-    weight += mu[k];
-  }
-  return centreOrReport(sum, weight, f, g, reporter);
+  WeightedSums<double> sums;
+  for (int k = low; k < high; ++k) AddSample(sums, samples.abscissae[k], mu[k]);
+  return centreOrReport(sums, f, g, reporter);
 }
 
 static double defuzzifyCentreOfGravity(const Defuzzifier& f, const double* const* g, const Reporter& reporter) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Allocation.h"
+#include "Arithmetic.h"
 
 Partition OpenedPartition(FILE* file) { return Partition{file, -1, 0, nullptr, nullptr}; }
 
@@ -102,11 +103,7 @@ bool InitPartition(TabReference*& table, Partition& partition, const Reporter& r
 }
 
 double TrapezoidGrade(double x, const LinguisticTerm& term) {
-  if (term.a > x) return 0.0;
-  if (x <= term.b) return term.a == term.b ? 1.0 : (x - term.a) / (term.b - term.a);
-  if (x <= term.c) return 1.0;
-  if (x <= term.d) return term.c == term.d ? 1.0 : (term.d - x) / (term.d - term.c);
-  return 0.0;
+  return GradeInTrapezoid(x, term);
 }
 
 const double* Fuzzify(double x, Partition& partition) {

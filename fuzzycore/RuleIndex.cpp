@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Allocation.h"
+#include "Arithmetic.h"
 
 namespace {
 /* The premise term of rule i on input j, -1 for "*", whatever the rule base's rows. */
@@ -103,13 +104,11 @@ void EvaluateChosenMamdaniRules(const MamdaniRuleBase& base, const double* const
 
 void SumChosenSugenoRules(const SugenoRuleBase& base, const double* const* gradeRows, const uint64_t* candidates,
                           int wordCount, double* sum, double* total) {
-  double weightedSum = 0.0, activationSum = 0.0;
+  WeightedSums<double> sums;
   ForEachCandidate(candidates, wordCount, [&](int i) {
     const double* row = base.rules.rows[i];
-    double activation = ConjoinWith(row, base.premiseCount, RowGrades{gradeRows}, ProductNorm{});
-    weightedSum += activation * row[base.premiseCount];
-    activationSum += activation;
+    AddSugenoRule(sums, ConjoinWith(row, base.premiseCount, RowGrades{gradeRows}, ProductNorm{}), row[base.premiseCount]);
   });
-  *sum = weightedSum;
-  *total = activationSum;
+  *sum = sums.sum;
+  *total = sums.weight;
 }

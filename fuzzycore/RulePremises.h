@@ -103,15 +103,15 @@ struct CalledGrades {
   double operator()(int input, int term) const { return source.gradeOf(source.context, input, term); }
 };
 
-/* The same comparisons and arithmetic as NormMin, NormProduct and ConormMax. */
+/* NormMin, NormProduct and ConormMax, inlined. */
 struct MinNorm {
-  double operator()(double a, double b) const { return b > a ? a : b; }
+  double operator()(double a, double b) const { return NormMinOf(a, b); }
 };
 struct ProductNorm {
-  double operator()(double a, double b) const { return a * b; }
+  double operator()(double a, double b) const { return NormProductOf(a, b); }
 };
 struct MaxConorm {
-  double operator()(double a, double b) const { return b >= a ? b : a; }
+  double operator()(double a, double b) const { return ConormMaxOf(a, b); }
 };
 /* Any other operator, called through its reference. */
 struct CalledOperator {

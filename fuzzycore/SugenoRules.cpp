@@ -1,8 +1,8 @@
 /* Trapeze fuzzy core: the Sugeno rule base. */
 #include "SugenoRules.h"
 
-#include <cmath>
 
+#include "Arithmetic.h"
 #include "Operators.h"
 
 SugenoRuleBase OpenedSugenoRules(FILE* file) {
@@ -85,36 +85,31 @@ bool InitSugenoRules(const TabReference* table, SugenoRuleBase& base,
 /* The weighted sums of the rules in file order, with the grade reader given. */
 template <class Grades>
 static void sumRules(const SugenoRuleBase& base, const Grades& grade, const double* conclusions,
-                     double* activations, double* sum, double* total) {
+                     double* activations, WeightedSums<double>* average) {
   int premiseCount = base.premiseCount;
-  double weightedSum = 0.0, activationSum = 0.0;
+  WeightedSums<double> sums;
   for (int i = 0; i < base.ruleCount; ++i) {
     const double* row = base.rules.rows[i];
     double activation = ConjoinWith(row, premiseCount, grade, ProductNorm{});
     if (activations != nullptr) activations[i] = activation;
-    weightedSum += activation * (conclusions != nullptr ? conclusions[i] : row[premiseCount]);
-    activationSum += activation;
+    AddSugenoRule(sums, activation, conclusions != nullptr ? conclusions[i] : row[premiseCount]);
   }
-  *sum = weightedSum;
-  *total = activationSum;
+  *average = sums;
 }
 
 bool EvaluateSugenoRules(const SugenoRuleBase& base, const GradeSource& grades,
                          const double* conclusions, double* activations, double* output,
                          const Reporter& reporter) {
-  double sum, total;
+  WeightedSums<double> sums;
   if (grades.rows != nullptr)
-    sumRules(base, RowGrades{grades.rows}, conclusions, activations, &sum, &total);
+    sumRules(base, RowGrades{grades.rows}, conclusions, activations, &sums);
   else if (grades.elements != nullptr)
-    sumRules(base, ElementGrades{grades.elements}, conclusions, activations, &sum, &total);
+    sumRules(base, ElementGrades{grades.elements}, conclusions, activations, &sums);
   else
-    sumRules(base, CalledGrades{grades}, conclusions, activations, &sum, &total);
-  if (total == 0.0 || std::isnan(total)) {
-    ReportError(reporter, "The output cannot be computed - No rule is active.");
-    return false;
-  }
-  *output = sum / total;
-  return true;
+    sumRules(base, CalledGrades{grades}, conclusions, activations, &sums);
+  if (SugenoAverage(sums, output)) return true;
+  ReportError(reporter, "The output cannot be computed - No rule is active.");
+  return false;
 }
 
 static double addAdjustment(double conclusion, double adjustment) { return conclusion + adjustment; }

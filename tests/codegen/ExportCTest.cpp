@@ -13,7 +13,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "DialogValues.h"
 #include "InputSamples.h"
+#include "ModelFile.h"
 #include "Partition.h"
 #include "SinglePrecision.h"
 #include "TestSupport.h"
@@ -357,6 +359,55 @@ TEST_P(ExportC, SinglePrecisionCodeStatesItsLargestDifferenceFromDouble) {
   std::snprintf(rounded, sizeof rounded, "%.3g", largest);
   EXPECT_EQ(stated, std::strtod(rounded, nullptr)) << c.title;
   EXPECT_EQ(statedDisagreements, disagreements) << c.title;
+}
+
+/* The tables of the folder's controller block, opened as the block opens it. */
+CodeTables controllerTables(const ControllerFolder& folder) {
+  CheckedModel model;
+  std::string error;
+  CodeTables tables;
+  EXPECT_TRUE(ReadModelFile(folder.file("model.json"), model, error)) << error;
+  const BlockEntry& entry = model.blocks[size_t(FindBlock(model, "controller"))];
+  std::vector<std::string> texts;
+  std::vector<DialogValue> values;
+  ControllerKind kind = MamdaniController;
+  TabReference* table = nullptr;
+  Controller controller;
+  RecordingReporter reporter;
+  bool opened = ReadDialogValues(entry, texts, values) && FindControllerKind(entry.sfunction.c_str(), &kind) &&
+                OpenBlockController(kind, values.data(), int(values.size()), model.folder.c_str(), table, controller,
+                                    reporter.reporter);
+  EXPECT_TRUE(opened) << reporter.last();
+  std::vector<const char*> names(size_t(controller.inputCount), "input");
+  ControllerRecords records{kind == MamdaniController, controller.inputCount, controller.partitions, names.data(),
+                            &controller.mamdani, &controller.defuzzifier, &controller.sugeno};
+  EXPECT_TRUE(opened && TabulateController(records, tables, error)) << error;
+  ReleaseController(table, controller);
+  ReleaseModel(model);
+  return tables;
+}
+
+/* The measurement of the single-precision code runs the core's arithmetic in float: it gives
+ * what the generated float code gives, status and bits, at every input measured. */
+TEST_P(ExportC, SinglePrecisionCodeGivesTheCoresFloatArithmeticToTheBit) {
+  const ControllerCase& c = GetParam();
+  ControllerFolder folder(c);
+  folder.write("driver.c", Driver);
+  ASSERT_EQ(exportBlock(folder, folder.file("float"), true).exitCode, 0) << c.title;
+  CodeTables tables = controllerTables(folder);
+  auto inputs = SampleInputs(tables, PrecisionCornerSamples, PrecisionRandomSamples, PrecisionSeed);
+  std::string inputFile = folder.write("inputs.txt", driverInput(inputs));
+  auto generated = runGenerated(folder, folder.file("float"), "cc", "", inputFile, inputs.size());
+  ASSERT_EQ(generated.size(), inputs.size());
+  int differences = 0;
+  for (size_t k = 0; k < inputs.size(); ++k) {
+    std::vector<float> in(inputs[k].begin(), inputs[k].end());
+    float out = 0.0f;
+    int status = EvaluateTables<float>(tables, in.data(), &out);
+    uint64_t bits = status == CodeOk ? bitsOf(double(out)) : bitsOf(0.0);
+    differences += status != generated[k].status || bits != generated[k].output;
+  }
+  EXPECT_EQ(differences, 0) << c.title << ": inputs where the measurement and the generated code differ";
 }
 
 TEST_P(ExportC, GeneratedCodeCompilesForACortexM4InBothPrecisions) {

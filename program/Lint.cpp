@@ -212,9 +212,17 @@ LintRules LintMamdaniFile(const std::string& path, const std::vector<const LintP
     std::string conclusion = nameText(token);
     if (token.length > NameCapacity)
       return note(findings, path, file.at.tokenLine, true, "the name " + conclusion + " is longer than 32 characters"), reading.rules;
+    /* a failed "%lf" may have swallowed the start of the next rule's first name ("negative",
+     * "inside"): the file is put back where it stood, as the block's reader puts it back */
     double weight = 0;
-    if (ScanNumber(file.file, &weight, &file.at) && weight == 0)
+    long before = std::ftell(file.file);
+    TextPosition at = file.at;
+    if (!ScanNumber(file.file, &weight, &file.at)) {
+      if (before >= 0) std::fseek(file.file, before, SEEK_SET);
+      file.at = at;
+    } else if (weight == 0) {
       note(findings, path, file.at.tokenLine, false, "rule " + std::to_string(rule) + ": a weight of 0 is taken as 1");
+    }
     auto symbol = std::find(reading.rules.symbols.begin(), reading.rules.symbols.end(), conclusion);
     if (symbol == reading.rules.symbols.end()) reading.rules.symbols.push_back(conclusion);
     auto [earlier, fresh] = seen.emplace(premiseKey(premises) + conclusion, rule);

@@ -39,7 +39,11 @@ Fixture mamdani(const std::string& rules, const std::string& method = "1", const
 } // namespace
 
 TEST(Check, ASoundControllerGivesNoFinding) {
-  for (const Fixture& fixture : {Fixture{}, mamdani(Mamdani)}) {
+  /* rules without weights whose next rule starts as "nan" or "inf" would be cut by a reader
+   * that does not put back what a failed weight swallowed */
+  Fixture named = mamdani("2 2\nnegative small slow\nnegative large slow\ninside small fast\ninside large fast\n");
+  named.x = "2\nnegative 0 0 4 6\ninside 4 6 10 10\n";
+  for (const Fixture& fixture : {Fixture{}, mamdani(Mamdani), named}) {
     HostResult result = check(fixture);
     EXPECT_EQ(result.exitCode, 0) << fixture.block << result.err;
     EXPECT_EQ(result.out, "") << fixture.block;

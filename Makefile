@@ -10,6 +10,10 @@ PREFIX ?= /usr/local
 # What building and running need: make run installs only these.
 RUN_PACKAGES = g++ cmake make nlohmann-json3-dev libsimdjson-dev libfast-float-dev libfmt-dev gnuplot-nox \
                libeigen3-dev libnlopt-dev libnlopt-cxx-dev libcpp-httplib-dev
+# The designer page's charting library, pinned with its checksum in design/page/package-lock.json
+# and installed by npm (Debian's package npm where no npm is on the machine).
+PAGE_LOCK = design/page/package-lock.json
+PAGE_INSTALLED = design/page/node_modules/.trapeze-lock
 # What the tests, the benchmarks, the Octave build and the sanitizer and fuzzing builds add:
 # make test installs these too. Add a package the tests need here.
 TEST_PACKAGES = libgtest-dev libgmock-dev libbenchmark-dev libfuzzylite-dev fuzzylite \
@@ -25,7 +29,7 @@ MAIN_CSV = $(BUILD)/$(notdir $(MAIN_EXAMPLE:.json=.csv))
 PLOTTED_EXAMPLES = examples/tank/tank.json examples/tank-sugeno/tank-sugeno.json
 OCTAVE = octave-cli --no-gui --no-window-system --norc --quiet
 
-.PHONY: setup-run setup build-run build run install test bench plots tank-sugeno-rules sanitize fuzz clean
+.PHONY: setup-run setup-npm setup build-run build run install test bench plots tank-sugeno-rules sanitize fuzz clean
 
 # Installs the Debian packages of the list $(1) that are missing.
 define install_missing
@@ -39,6 +43,12 @@ endef
 
 setup-run:
 	$(call install_missing,$(RUN_PACKAGES))
+	@command -v npm > /dev/null || $(MAKE) --no-print-directory setup-npm
+	@cmp -s $(PAGE_LOCK) $(PAGE_INSTALLED) || { \
+	  cd design/page && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error && cp package-lock.json node_modules/.trapeze-lock; }
+
+setup-npm:
+	$(call install_missing,npm)
 
 setup: setup-run
 	$(call install_missing,$(TEST_PACKAGES))

@@ -18,9 +18,11 @@ std::string premisesText(const ExchangeController& plan, const ExchangeRule& rul
   return text;
 }
 
+} // namespace
+
 /* The weight always follows the conclusion: a conclusion followed by a name such as 1 or
  * nan would otherwise read that name as the weight. */
-std::string rulesText(const ExchangeController& plan, const ExchangeOutput& output) {
+std::string RulesText(const ExchangeController& plan, const ExchangeOutput& output) {
   const std::vector<ExchangeTerm>& terms = output.variable.terms;
   bool mamdani = output.kind == MamdaniController;
   std::string text = std::to_string(plan.inputs.size()) + (mamdani ? " " + std::to_string(terms.size()) : "") + "\n";
@@ -31,6 +33,8 @@ std::string rulesText(const ExchangeController& plan, const ExchangeOutput& outp
   }
   return text;
 }
+
+namespace {
 
 using Json = nlohmann::ordered_json;
 
@@ -108,7 +112,7 @@ std::vector<WrittenFile> WriteControllerFiles(const ExchangeController& plan, co
   std::vector<WrittenFile> files;
   for (const ExchangeVariable& input : plan.inputs) files.push_back({PartitionFileName(input), PartitionText(input.terms)});
   for (const ExchangeOutput& output : plan.outputs) {
-    files.push_back({RuleFileName(output), rulesText(plan, output)});
+    files.push_back({RuleFileName(output), RulesText(plan, output)});
     if (output.kind == MamdaniController)
       files.push_back({DefuzzFileName(output), PartitionText(output.variable.terms)});
   }

@@ -68,6 +68,9 @@ std::string PartitionFileName(const ExchangeVariable& input);
 std::string RuleFileName(const ExchangeOutput& output);
 std::string DefuzzFileName(const ExchangeOutput& output);
 
+/* The text of an output's rule file over the controller's inputs. */
+std::string RulesText(const ExchangeController& plan, const ExchangeOutput& output);
+
 /* The partition, rule and defuzzification files of a controller and the model STEM.json
  * that runs it: one source per input at the middle of its range, one block per output,
  * every output recorded. */

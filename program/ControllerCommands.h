@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "FisExport.h"
 #include "Simulation.h"
 
 /* trapeze import CONTROLLER.fis -o DIR [--points N] */
@@ -22,3 +23,7 @@ ExitCode FitCommand(const std::vector<std::string>& words);
  * not among `known` or has no value. */
 bool ReadVerbOptions(const std::vector<std::string>& words, size_t fixed, const std::vector<std::string>& known,
                      std::vector<std::string>& values);
+
+/* The files (in the model's folder) and codes of the ChainSet or ChainVal block `name`, as its
+ * dialog names them; false with a message. */
+bool FindControllerFiles(const CheckedModel& model, const std::string& name, ControllerDialog& block, std::string& error);

@@ -176,7 +176,9 @@ nlohmann::ordered_json ruleJson(const Explanation& explanation, const ExplainedR
   return json;
 }
 
-nlohmann::ordered_json explanationJson(const Explanation& explanation) {
+} // namespace
+
+nlohmann::ordered_json ExplanationJson(const Explanation& explanation) {
   nlohmann::ordered_json inputs = nlohmann::ordered_json::array(), rules = nlohmann::ordered_json::array();
   for (const ExplainedInput& input : explanation.inputs) {
     nlohmann::ordered_json grades = nlohmann::ordered_json::array();
@@ -196,6 +198,8 @@ nlohmann::ordered_json explanationJson(const Explanation& explanation) {
   json["output"] = explanation.computed ? nlohmann::ordered_json(explanation.output) : nlohmann::ordered_json();
   return json;
 }
+
+namespace {
 
 /* ---- the command ---- */
 
@@ -230,7 +234,7 @@ bool readArguments(const std::vector<std::string>& words, ExplainArguments& argu
 ExitCode showExplanation(const ModelController& block, const Explanation& explanation, const ExplainArguments& arguments) {
   OutputFile out;
   OpenOutputFile(out, "-");
-  out.pending = arguments.json ? explanationJson(explanation).dump(2) + "\n" : explanationText(explanation);
+  out.pending = arguments.json ? ExplanationJson(explanation).dump(2) + "\n" : explanationText(explanation);
   ExitCode code = ExitSuccess;
   if (!CloseOutputFile(out) && !out.readerGone) code = SayProblem("explain: " + out.error, ExitBlockError);
   std::string error;

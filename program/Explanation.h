@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "ModelController.h"
 
 struct ExplainedInput {
@@ -39,6 +41,9 @@ struct Explanation {
 
 /* Evaluates the started controller at `inputs` and explains it. */
 Explanation ExplainController(ModelController& block, const std::vector<double>& inputs);
+
+/* The explanation as `explain --json` prints it. */
+nlohmann::ordered_json ExplanationJson(const Explanation& explanation);
 
 /* Draws the rule view of an explanation into `path` (.png or .svg): a row per rule, a column
  * per input with the premise's term shaded to its grade, an output column with the clipped

@@ -63,19 +63,10 @@ int writeCode(const ExportArguments& arguments, const CheckedModel& model, const
 
 /* The tables of a started controller block, written out. */
 int exportController(const ExportArguments& arguments, const CheckedModel& model, const ModelController& block) {
-  const Controller& controller = block.controller;
-  const BlockEntry& entry = *block.entry;
-  std::vector<const char*> names;
-  for (const std::string& name : block.inputNames) names.push_back(name.c_str());
-  ControllerRecords records{controller.kind == MamdaniController, controller.inputCount, controller.partitions,
-                            names.data(), &controller.mamdani, &controller.defuzzifier, &controller.sugeno};
-  CodeTables tables;
+  GeneratedCode code;
   std::string error;
-  if (!TabulateController(records, tables, error)) return unusable(entry.place + ": " + error);
-  CodeOptions options{arguments.prefix, arguments.single,
-                      entry.sfunction + " block \"" + entry.name + "\" of " + std::filesystem::path(arguments.model).filename().string(), ""};
-  if (arguments.single) options.precisionNote = DescribePrecision(MeasureSinglePrecision(tables));
-  return writeCode(arguments, model, WriteControllerCode(tables, options));
+  if (!GenerateBlockCode(block, arguments.prefix, arguments.single, arguments.model, code, error)) return unusable(error);
+  return writeCode(arguments, model, code);
 }
 
 /* Starts the block's controller as the block starts (its messages if it cannot) and exports it. */
@@ -89,6 +80,23 @@ int exportFromModel(const ExportArguments& arguments, const CheckedModel& model)
 }
 
 }  // namespace
+
+bool GenerateBlockCode(const ModelController& block, const std::string& prefix, bool singlePrecision, const std::string& model,
+                       GeneratedCode& code, std::string& error) {
+  const Controller& controller = block.controller;
+  const BlockEntry& entry = *block.entry;
+  std::vector<const char*> names;
+  for (const std::string& name : block.inputNames) names.push_back(name.c_str());
+  ControllerRecords records{controller.kind == MamdaniController, controller.inputCount, controller.partitions,
+                            names.data(), &controller.mamdani, &controller.defuzzifier, &controller.sugeno};
+  CodeTables tables;
+  if (!TabulateController(records, tables, error)) return error = entry.place + ": " + error, false;
+  CodeOptions options{prefix, singlePrecision,
+                      entry.sfunction + " block \"" + entry.name + "\" of " + std::filesystem::path(model).filename().string(), ""};
+  if (singlePrecision) options.precisionNote = DescribePrecision(MeasureSinglePrecision(tables));
+  code = WriteControllerCode(tables, options);
+  return true;
+}
 
 int ExportCCommand(const std::vector<std::string>& words) {
   ExportArguments arguments;

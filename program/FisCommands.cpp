@@ -116,7 +116,9 @@ bool readControllerEntry(const CheckedModel& model, const BlockEntry& entry, Con
   return true;
 }
 
-bool findController(const CheckedModel& model, const std::string& name, ControllerDialog& block, std::string& error) {
+} // namespace
+
+bool FindControllerFiles(const CheckedModel& model, const std::string& name, ControllerDialog& block, std::string& error) {
   int index = FindBlock(model, name);
   if (index < 0) {
     error = model.file + ": no block " + name;
@@ -130,12 +132,14 @@ bool findController(const CheckedModel& model, const std::string& name, Controll
   return readControllerEntry(model, entry, block, error);
 }
 
+namespace {
+
 ExitCode exportBlock(const CheckedModel& model, const std::string& name, const std::string& out, const ControllerFormat& format) {
   ControllerDialog block;
   ExchangeController plan;
   std::string error, text;
   std::vector<std::string> warnings;
-  if (!findController(model, name, block, error) || !ReadControllerDialog(block, plan, error))
+  if (!FindControllerFiles(model, name, block, error) || !ReadControllerDialog(block, plan, error))
     return SayProblem("export: " + error, ExitModelError);
   if (!format.write(plan, text, warnings, error)) return SayProblem("export: " + name + ": " + error + "; nothing written", ExitModelError);
   for (const std::string& warning : warnings) SayProblem("export: " + name + ": warning: " + warning, ExitSuccess);

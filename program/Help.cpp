@@ -190,6 +190,27 @@ const CommandHelp TabCommandHelp[] = {
      "and workers give the same result. It prints the cost before and after, each field's\n"
      "value and the runs; --plot draws the recorded signals before (faint) and after. SIGINT,\n"
      "SIGTERM or SIGHUP ends the search with the best found so far written, and says so."},
+    {"design", "MODEL.json [BLOCK] [--port N] [--no-browser]",
+     "a page in the browser to design the model's controller blocks",
+     "Serves the designer page of the model's ChainSet and ChainVal blocks (BLOCK alone when\n"
+     "given) on 127.0.0.1, on port N or a free one, and prints its address with a random\n"
+     "token as the first line of standard output; the browser opens it where there is a\n"
+     "display, unless --no-browser. The page draws each input's and the output's terms, the\n"
+     "rules and the methods, the control surface over two inputs and the rule view at the\n"
+     "point clicked; every number is computed by the controller the block runs, so it is\n"
+     "what surface and explain print. Corners are dragged or typed, terms and rules added,\n"
+     "changed and deleted, methods chosen by name, with undo and redo; the closed loop runs\n"
+     "the whole model with the design, and the design is exported as export and export-c\n"
+     "write it.\n"
+     "\n"
+     "Save writes the block's data files that the design changes, and, for a changed method,\n"
+     "that block's numbers in the model's text, every other byte kept, all together or none.\n"
+     "A file changed since the page opened it is never written over; a file another block\n"
+     "names is written only once the page has asked.\n"
+     "\n"
+     "Requests without the token, with a Host other than 127.0.0.1:PORT or localhost:PORT, or\n"
+     "changes from another origin are refused; the page needs no network. SIGINT, SIGTERM\n"
+     "or SIGHUP stops it at once with status 0; nothing is written unless saved."},
     {"fit", "DATA.csv --inputs A,B,... --output Y [--terms N|A=N,...] [--shape triangle|trapezoid] [--spacing uniform|quantiles] [--ridge L] [--tune] [--trials N] [--test TEST.csv] [--validate FRACTION] [--seed S] -o DIR",
      "a Sugeno controller (ChainVal) learnt from a table, written as import writes one",
      "Reads the columns A, B, ... and Y of DATA.csv by their names (other columns are\n"

@@ -12,8 +12,9 @@ namespace {
 
 void printMessage(void*, const char* message) { std::fputs(message, stderr); }
 
-/* Each port's name: the block that feeds it, else its number. */
-std::vector<std::string> nameInputs(const CheckedModel& model, const BlockEntry& entry, int count) {
+} // namespace
+
+std::vector<std::string> NameBlockInputs(const CheckedModel& model, const BlockEntry& entry, int count) {
   std::vector<std::string> names;
   for (int port = 1; port <= count; ++port) names.push_back("input " + std::to_string(port));
   for (const LineEntry& line : model.lines)
@@ -21,8 +22,6 @@ std::vector<std::string> nameInputs(const CheckedModel& model, const BlockEntry&
       names[size_t(line.to.port - 1)] = line.from.text;
   return names;
 }
-
-} // namespace
 
 bool FindControllerBlock(const CheckedModel& model, const std::string& name, const std::string& verb,
                          ModelController& block) {
@@ -51,7 +50,7 @@ bool StartControllerBlock(const CheckedModel& model, const std::string& verb, Mo
     *code = ExitBlockError;
     return SayProblem(verb + ": " + entry.place + ": the block cannot start", ExitBlockError), false;
   }
-  block.inputNames = nameInputs(model, entry, block.controller.inputCount);
+  block.inputNames = NameBlockInputs(model, entry, block.controller.inputCount);
   *code = ExitSuccess;
   return true;
 }

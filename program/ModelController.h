@@ -27,6 +27,9 @@ bool FindControllerBlock(const CheckedModel& model, const std::string& name, con
  * a number, 1 for a block that cannot start). */
 bool StartControllerBlock(const CheckedModel& model, const std::string& verb, ModelController& block, ExitCode* code);
 
+/* Each of the block's `count` ports named after the block that feeds it, else "input N". */
+std::vector<std::string> NameBlockInputs(const CheckedModel& model, const BlockEntry& entry, int count);
+
 /* Releases the controller and its registry. */
 void CloseControllerBlock(ModelController& block);
 

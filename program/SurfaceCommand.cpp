@@ -8,7 +8,7 @@
 #include "Batch.h"
 #include "CommandLine.h"
 #include "CsvWriter.h"
-#include "ModelController.h"
+#include "SurfaceGrid.h"
 #include "ViewCommands.h"
 #include "OutputTargets.h"
 #include "Signals.h"
@@ -60,13 +60,6 @@ bool readArguments(const std::vector<std::string>& words, SurfaceArguments& argu
   return true;
 }
 
-/* What is evaluated: the inputs on the axes (y -1 for a curve), every input's value. */
-struct SurfacePlan {
-  int x = 0, y = -1;
-  double low[2], high[2]; /* the axes' spans */
-  std::vector<double> inputs;
-};
-
 bool fail(const std::string& text) {
   SayProblem("surface: " + text, ExitModelError);
   return false;
@@ -103,12 +96,7 @@ bool chooseAxes(const ModelController& block, const SurfaceArguments& arguments,
 
 /* Every input at the middle of its span, then the values of --at. */
 bool holdInputs(const ModelController& block, const SurfaceArguments& arguments, SurfacePlan& plan) {
-  const Controller& controller = block.controller;
-  for (int j = 0; j < controller.inputCount; ++j) {
-    double low, high;
-    FindInputSpan(controller, j, &low, &high);
-    plan.inputs.push_back(low / 2 + high / 2);
-  }
+  plan.inputs = MiddleInputs(block.controller);
   for (const std::string& held : arguments.held) {
     size_t equals = held.rfind('=');
     int input = heldInput(block, held);
@@ -156,25 +144,6 @@ bool findSpans(const ModelController& block, const SurfaceArguments& arguments, 
     if (!std::isfinite(plan.low[k]) || !std::isfinite(plan.high[k]))
       return fail(block.inputNames[size_t(axes[k])] + ": its partition has no finite span to draw; give --range");
   return true;
-}
-
-/* The message of a failed evaluation, kept for when it is not a gap. */
-void keepMessage(void* context, const char* message) { *static_cast<std::string*>(context) = message; }
-
-/* One evaluation; a point where no rule fires is a gap, not a failure. */
-enum PointResult { PointValue, PointGap, PointFailed };
-
-PointResult evaluatePoint(ModelController& block, const double* inputs, double& output, std::string& message,
-                          std::vector<double>& strengths) {
-  message.clear();
-  Controller& controller = block.controller;
-  Reporter reporter{block.entry->sfunction.c_str(), keepMessage, &message};
-  bool computed = EvaluateController(controller, inputs, &output, reporter);
-  ListFiringStrengths(controller, strengths.data());
-  bool fired = false;
-  for (double strength : strengths) fired = fired || (strength != 0.0 && !std::isnan(strength));
-  if (!fired) return PointGap;
-  return computed ? PointValue : PointFailed;
 }
 
 struct SurfaceTally {
@@ -226,7 +195,7 @@ ExitCode evaluateGrid(ModelController& block, BatchEvaluator& batch, SurfacePlan
       std::copy(points.begin() + long(k * width), points.begin() + long((k + 1) * width), plan.inputs.begin());
       PointResult result = !failed[k] && firesWhereComputed
                                ? PointValue
-                               : evaluatePoint(block, plan.inputs.data(), outputs[k], message, strengths);
+                               : EvaluateSurfacePoint(block, plan.inputs.data(), outputs[k], message, strengths);
       if (result == PointFailed) {
         std::fputs(message.c_str(), stderr);
         return SayProblem("surface: " + block.entry->name + " failed at " + pointText(block, plan), ExitBlockError);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Deliverables.h"
 #include "Simulation.h"
 
 /* trapeze surface MODEL.json BLOCK [--x INPUT] [--y INPUT] [--grid N] [--at INPUT=VALUE]...
@@ -18,3 +19,6 @@ ExitCode PlotCommand(const std::vector<std::string>& words);
 
 /* trapeze check MODEL.json */
 ExitCode CheckCommand(const std::vector<std::string>& words);
+
+/* trapeze design MODEL.json [BLOCK] [--port N] [--no-browser] */
+ExitCode DesignCommand(const std::vector<std::string>& words, DeliverableShelf& shelf);

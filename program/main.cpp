@@ -183,6 +183,7 @@ static int dispatch(const std::vector<std::string>& words, DeliverableShelf& she
   if (verb == "explain") return ExplainCommand(words);
   if (verb == "plot") return PlotCommand(words);
   if (verb == "tune") return TuneCommand(words, shelf);
+  if (verb == "design") return DesignCommand(words, shelf);
   if (verb == "fit") return FitCommand(words);
   return CheckCommand(words);
 }

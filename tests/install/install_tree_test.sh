@@ -13,7 +13,8 @@ cmake --install "$build" --prefix "$tree" > /dev/null
 for file in bin/trapeze "$libdir/libtrapeze.so" "$libdir/libtrapeze.a" include/trapeze.h \
             "$libdir/cmake/Trapeze/TrapezeConfig.cmake" "$libdir/cmake/Trapeze/TrapezeConfigVersion.cmake" \
             "$libdir/pkgconfig/trapeze.pc" share/doc/trapeze/README.md share/doc/trapeze/LICENSE \
-            share/man/man1/trapeze.1 "$libdir/trapeze/libtrapeze-platform.so"; do
+            share/man/man1/trapeze.1 "$libdir/trapeze/libtrapeze-platform.so" \
+            share/trapeze/page/index.html share/trapeze/page/main.js share/trapeze/page/plotly.min.js; do
   [ -e "$tree/$file" ] || fail "$file is not installed"
 done
 for deliverable in "$@"; do
@@ -41,5 +42,11 @@ trap 'mv "$tree-moved" "$tree"' EXIT
 cd "$source/examples/mamdani"
 "$tree-moved/bin/trapeze" run controller.json | cmp - controller.expected.csv ||
   fail "the moved tree's host does not give the example's expected output"
+# the designer finds its page from its own place: it starts only with every file of the page
+coproc designer { exec "$tree-moved/bin/trapeze" design controller.json --no-browser 2>&1; }
+read -r address <&"${designer[0]}" || true
+kill -TERM "$designer_PID" 2>/dev/null || true
+wait "$designer_PID" || fail "the moved tree's designer did not end with status 0"
+[[ $address == http://127.0.0.1:*/?token=* ]] || fail "the moved tree's designer does not start: $address"
 "$tree-moved/bin/trapeze" --version | grep -qx 'trapeze [0-9]*\.[0-9]*\.[0-9]*' || fail "--version gives no version"
 echo "install_tree: all checks passed"

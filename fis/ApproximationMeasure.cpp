@@ -146,7 +146,7 @@ void startImported(const ExchangeController& plan, const ExchangeOutput& output,
   ControllerSources sources{true, nullptr, partitions.data(), int(partitions.size()), textOf(files, RuleFileName(output))->c_str(),
                             defuzz != nullptr ? defuzz->c_str() : nullptr, nullptr};
   ControllerSettings settings{output.aggregation, output.weighting, output.conjunction, double(output.method), output.points};
-  Reporter reporter{output.kind == MamdaniController ? "ChainSet" : "ChainVal", quiet, nullptr};
+  Reporter reporter{DialogOfKind(output.kind).block, quiet, nullptr};
   imported.controller = ClosedController(output.kind);
   imported.started = OpenController(imported.controller, sources, reporter) == ControllerOpened &&
                      StartController(imported.controller, imported.table, settings, reporter);

@@ -54,7 +54,7 @@ Json dialogValue(const ExchangeController& plan, const ExchangeOutput& output, s
 }
 
 Json blockOf(const ExchangeController& plan, const ExchangeOutput& output) {
-  const BlockDialog& dialog = output.kind == MamdaniController ? TabChainSetDialog : TabChainValDialog;
+  const BlockDialog& dialog = DialogOfKind(output.kind);
   Json parameters = Json::array();
   for (int k = 0; k < dialog.parameterCount; ++k) parameters.push_back(dialogValue(plan, output, dialog.parameters[k].name));
   return {{"name", output.variable.name}, {"sfunction", dialog.block}, {"parameters", parameters}};

@@ -171,7 +171,7 @@ void planSugeno(const Reading& reading, ExchangeOutput& output) {
 } // namespace
 
 bool ReadControllerDialog(const ControllerDialog& block, ExchangeController& plan, std::string& error) {
-  const char* deliverable = block.kind == MamdaniController ? "ChainSet" : "ChainVal";
+  const char* deliverable = DialogOfKind(block.kind).block;
   Reading reading{block, error, {}, Reporter{deliverable, keepMessage, nullptr}, nullptr, {}, {}};
   reading.reporter.context = &reading;
   error.clear();

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdio>
 
+#include "BlockDialogs.h"
 #include "Defuzzification.h"
 #include "MamdaniRules.h"
 #include "Partition.h"
@@ -15,6 +16,11 @@ constexpr int MaxControllerInputs = 20; /* partition files one list may hold */
 constexpr int FileNameCapacity = 80;    /* 79 characters and a zero */
 
 enum ControllerKind { MamdaniController, SugenoController };
+
+/* The dialog of the block that runs a controller of `kind`: ChainSet's or ChainVal's. */
+constexpr const BlockDialog& DialogOfKind(ControllerKind kind) {
+  return kind == MamdaniController ? TabChainSetDialog : TabChainValDialog;
+}
 
 /* Where a controller's data come from: the names of its files, or the files' texts. */
 struct ControllerSources {

@@ -45,8 +45,7 @@ void keepMessage(void* context, const char* message) {
 }
 
 Reporter reporterOf(trapeze_controller* handle) {
-  const BlockDialog& dialog = handle->controller.kind == MamdaniController ? TabChainSetDialog : TabChainValDialog;
-  return Reporter{dialog.block, keepMessage, handle, &handle->reportKind};
+  return Reporter{DialogOfKind(handle->controller.kind).block, keepMessage, handle, &handle->reportKind};
 }
 
 /* Starts a call that may fail: no status and no message yet. */

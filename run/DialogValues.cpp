@@ -7,10 +7,6 @@ static_assert(ParameterIndex(TabChainSetDialog, "partitions") == ParameterIndex(
 
 namespace {
 
-const BlockDialog& dialogOf(ControllerKind kind) {
-  return kind == MamdaniController ? TabChainSetDialog : TabChainValDialog;
-}
-
 /* The block's own checks of its dialog: the count, then each value's class in order. */
 bool checkDialogValues(const BlockDialog& dialog, const DialogValue* values, int count, const Reporter& reporter) {
   if (count != dialog.parameterCount) {
@@ -82,14 +78,14 @@ bool ReadDialogValues(const BlockEntry& entry, std::vector<std::string>& texts, 
 
 bool FindControllerKind(const char* blockName, ControllerKind* kind) {
   for (ControllerKind each : {MamdaniController, SugenoController})
-    if (std::string_view(blockName) == dialogOf(each).block) return *kind = each, true;
+    if (std::string_view(blockName) == DialogOfKind(each).block) return *kind = each, true;
   return false;
 }
 
 bool OpenBlockController(ControllerKind kind, const DialogValue* values, int count, const char* folder,
                          TabReference*& table, Controller& controller, const Reporter& reporter) {
   controller = ClosedController(kind);
-  const BlockDialog& dialog = dialogOf(kind);
+  const BlockDialog& dialog = DialogOfKind(kind);
   if (!checkDialogValues(dialog, values, count, reporter)) return false;
   bool mamdani = kind == MamdaniController;
   ControllerSources sources{

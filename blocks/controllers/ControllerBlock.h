@@ -31,7 +31,7 @@ static_assert(HasParameterSlots(TabChainSetDialog,
                                 ChainSetParameterCount));
 
 /* The dialog of the block's kind of controller. */
-static constexpr const BlockDialog& Dialog = Kind == MamdaniController ? TabChainSetDialog : TabChainValDialog;
+static constexpr const BlockDialog& Dialog = DialogOfKind(Kind);
 
 /* The settings a start hands the controller: for ChainSet the operator codes, the method
  * and the number of points as the dialog gives them; none for ChainVal. */

@@ -74,11 +74,19 @@ bool readProblem(const TuneArguments& arguments, CheckedModel& plan, TuneProblem
   problem.modelPath = arguments.model;
   problem.model = json::parse(text, nullptr, false);
   for (const std::string& varied : arguments.varied) {
-    const std::string suffix = ":terms";
-    if (varied.size() > suffix.size() && varied.compare(varied.size() - suffix.size(), suffix.size(), suffix) == 0) {
-      VariedTerms terms;
-      if (!ReadVariedTerms(plan, varied.substr(0, varied.size() - suffix.size()), terms, error)) return false;
-      problem.terms.push_back(terms);
+    const std::string terms = ":terms", conclusions = ":conclusions";
+    if (varied.size() > terms.size() && varied.compare(varied.size() - terms.size(), terms.size(), terms) == 0) {
+      VariedTerms read;
+      if (!ReadVariedTerms(plan, varied.substr(0, varied.size() - terms.size()), read, error)) return false;
+      problem.terms.push_back(read);
+      continue;
+    }
+    if (size_t at = varied.find(conclusions); at != std::string::npos && at > 0 &&
+        (at + conclusions.size() == varied.size() || varied[at + conclusions.size()] == '=')) {
+      VariedConclusions read;
+      std::string range = at + conclusions.size() == varied.size() ? "" : varied.substr(at + conclusions.size() + 1);
+      if (!ReadVariedConclusions(plan, varied.substr(0, at), range, read, error)) return false;
+      problem.conclusions.push_back(read);
       continue;
     }
     VariedField field;
@@ -336,18 +344,14 @@ ExitCode writeTuned(const TuneArguments& arguments, const CheckedModel& plan, co
   std::filesystem::path out = std::filesystem::absolute(arguments.out);
   renameDataFiles(tuned, std::filesystem::path(plan.folder), out.parent_path());
   FileSet set{{}, ModelInputFiles(plan), false};
-  const double* gaps = best.best.data() + problem.fields.size();
-  for (const VariedTerms& terms : problem.terms) {
-    std::vector<std::string> texts = TermTexts(terms, gaps);
-    for (const CornerLayout& layout : terms.layouts) gaps += layout.gapCount;
+  for (const VariedFileSet& files : VariedFilesAt(problem, best.best, out.stem().string())) {
     std::string names;
-    for (size_t j = 0; j < texts.size(); ++j) {
-      std::string name = TunedPartitionName(out.stem().string(), terms, j);
-      set.files.push_back({(out.parent_path() / name).string(), texts[j]});
-      names += (j == 0 ? "" : " ") + name;
+    for (size_t j = 0; j < files.texts.size(); ++j) {
+      set.files.push_back({(out.parent_path() / files.names[j]).string(), files.texts[j]});
+      names += (j == 0 ? "" : " ") + files.names[j];
     }
     for (json& block : tuned["blocks"])
-      if (block["name"] == terms.block) SetPartitionFiles(block["parameters"], terms, names);
+      if (block["name"] == files.block) SetBlockParameter(block, files.parameter, names);
   }
   set.files.push_back({out.string(), ModelText(tuned)});
   FileSetOutcome outcome = WriteFileSet(set, error);
@@ -374,10 +378,8 @@ ExitCode tune(const TuneArguments& arguments, const CheckedModel& plan, TuneProb
   for (size_t i = 0; i < problem.fields.size(); ++i)
     std::printf("%s %s (was %s)\n", problem.fields[i].name.c_str(), ExactNumber(best.best[i]).c_str(),
                 ExactNumber(problem.fields[i].start).c_str());
-  for (const VariedTerms& terms : problem.terms)
-    for (size_t j = 0; j < terms.files.size(); ++j)
-      std::printf("%s:terms %s: %s\n", terms.block.c_str(), terms.files[j].c_str(),
-                  TunedPartitionName(std::filesystem::path(arguments.out).stem().string(), terms, j).c_str());
+  for (const VariedFileSet& files : VariedFilesAt(problem, best.best, std::filesystem::path(arguments.out).stem().string()))
+    for (const std::string& name : files.names) std::printf("%s %s: %s\n", files.block.c_str(), files.parameter.c_str(), name.c_str());
   std::printf("runs %ld\n", best.runs);
   std::fflush(stdout);
   ExitCode code = writeTuned(arguments, plan, problem, best, error);

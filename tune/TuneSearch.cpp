@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "OutputFile.h"
+#include "BlockDialogs.h"
 #include "ModelFile.h"
 #include "Signals.h"
 #include "Tuning.h"
@@ -69,6 +70,36 @@ void BoundVariedValues(const TuneProblem& problem, std::vector<double>& lower, s
     start.push_back(std::clamp(field.start, field.low, field.high));
   }
   for (const VariedTerms& terms : problem.terms) BoundTermGaps(terms, lower, upper, start);
+  for (const VariedConclusions& varied : problem.conclusions)
+    for (double conclusion : varied.conclusions) {
+      lower.push_back(varied.low);
+      upper.push_back(varied.high);
+      start.push_back(std::clamp(conclusion, varied.low, varied.high));
+    }
+}
+
+std::vector<VariedFileSet> VariedFilesAt(const TuneProblem& problem, const std::vector<double>& values,
+                                         const std::string& stem) {
+  std::vector<VariedFileSet> sets;
+  const double* at = values.data() + problem.fields.size();
+  for (const VariedTerms& terms : problem.terms) {
+    VariedFileSet set{terms.block, "partitions", {}, TermTexts(terms, at)};
+    for (const CornerLayout& layout : terms.layouts) at += layout.gapCount;
+    for (size_t j = 0; j < set.texts.size(); ++j) set.names.push_back(TunedPartitionName(stem, terms, j));
+    sets.push_back(set);
+  }
+  for (const VariedConclusions& varied : problem.conclusions) {
+    std::string name = stem + "." + varied.block + "." + std::filesystem::path(varied.file).filename().string();
+    sets.push_back({varied.block, "rules", {name}, {ConclusionsText(varied, at)}});
+    at += varied.conclusions.size();
+  }
+  return sets;
+}
+
+void SetBlockParameter(nlohmann::ordered_json& block, const std::string& parameter, const std::string& value) {
+  nlohmann::ordered_json& parameters = block["parameters"];
+  if (parameters.is_object()) parameters[parameter] = value;
+  else parameters[size_t(FindParameter(*FindBlockDialog(block["sfunction"].get<std::string>()), parameter))] = value;
 }
 
 bool TrialOverrides(TuneProblem& problem, const std::vector<double>& values, nlohmann::ordered_json& overrides,
@@ -77,31 +108,27 @@ bool TrialOverrides(TuneProblem& problem, const std::vector<double>& values, nlo
   nlohmann::ordered_json model = problem.model;
   SetVariedFields(model, problem.fields, fieldValues);
   overrides = VariedOverrides(problem.model, problem.fields, fieldValues);
-  if (problem.terms.empty()) return true;
+  if (problem.terms.empty() && problem.conclusions.empty()) return true;
   if (problem.trialFolder.empty()) {
     std::string pattern = (std::getenv("TMPDIR") != nullptr ? std::string(std::getenv("TMPDIR")) : "/tmp") + "/trapeze-tune-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return error = "cannot make a folder for the trials' partitions: " + std::string(std::strerror(errno)), false;
+    if (mkdtemp(pattern.data()) == nullptr) return error = "cannot make a folder for the trials' files: " + std::string(std::strerror(errno)), false;
     problem.trialFolder = pattern;
   }
-  const double* gaps = values.data() + problem.fields.size();
-  for (size_t t = 0; t < problem.terms.size(); ++t) {
-    const VariedTerms& terms = problem.terms[t];
-    std::vector<std::string> texts = TermTexts(terms, gaps);
-    for (const CornerLayout& layout : terms.layouts) gaps += layout.gapCount;
-    std::string names;
-    for (size_t j = 0; j < texts.size(); ++j) {
+  for (const VariedFileSet& set : VariedFilesAt(problem, values, "trial")) {
+    std::string paths;
+    for (size_t j = 0; j < set.texts.size(); ++j) {
       /* a trial's own file in a folder of this process: written and checked, not kept */
-      std::string path = problem.trialFolder + "/" + std::to_string(t) + "." + std::to_string(j) + ".txt";
+      std::string path = problem.trialFolder + "/" + set.names[j];
       OutputFile file;
       bool written = OpenOutputFile(file, path);
-      file.pending = texts[j];
+      file.pending = set.texts[j];
       if (!CloseOutputFile(file) || !written) return error = file.error, false;
-      names += (j == 0 ? "" : " ") + path;
+      paths += (j == 0 ? "" : " ") + path;
     }
     for (nlohmann::ordered_json& block : model["blocks"])
-      if (block["name"] == terms.block) {
-        SetPartitionFiles(block["parameters"], terms, names);
-        overrides[terms.block]["parameters"] = block["parameters"];
+      if (block["name"] == set.block) {
+        SetBlockParameter(block, set.parameter, paths);
+        overrides[set.block]["parameters"] = block["parameters"];
       }
   }
   return true;
@@ -129,9 +156,13 @@ SearchResult SearchFrom(TuneProblem& problem, const std::vector<double>& start, 
   std::vector<double> own;
   BoundVariedValues(problem, search.lower, search.upper, own);
   search.start = start;
-  /* the first trials reach a quarter across a field's range, half the mean gap of a partition */
+  /* the first trials reach a quarter across a value's range, half the mean gap of a partition */
+  size_t gapCount = 0;
+  for (const VariedTerms& terms : problem.terms)
+    for (const CornerLayout& layout : terms.layouts) gapCount += size_t(layout.gapCount);
   for (size_t i = 0; i < start.size(); ++i)
-    search.initialStep.push_back(i < problem.fields.size() ? (search.upper[i] - search.lower[i]) / 4 : 0.5);
+    search.initialStep.push_back(i < problem.fields.size() || i >= problem.fields.size() + gapCount
+                                     ? (search.upper[i] - search.lower[i]) / 4 : 0.5);
   search.trials = int(std::min<long>(runs, 1L << 30));
   search.seed = seed;
   search.stopRequested = stopCaught;

@@ -13,6 +13,7 @@
 #include "Deliverables.h"
 #include "TuneCost.h"
 #include "TuneSpace.h"
+#include "TuneConclusions.h"
 #include "TuneTerms.h"
 
 struct TuneProblem {
@@ -20,6 +21,7 @@ struct TuneProblem {
   nlohmann::ordered_json model;   /* its JSON, for the overrides */
   std::vector<VariedField> fields;
   std::vector<VariedTerms> terms; /* their gaps follow the fields' values */
+  std::vector<VariedConclusions> conclusions; /* their values follow the gaps */
   std::vector<CostTerm> costs;
   DeliverableShelf* shelf = nullptr;
   std::string trialFolder;        /* where a trial's partitions go, made at the first */
@@ -28,6 +30,24 @@ struct TuneProblem {
 /* The varied values' bounds and the model's own values: the fields', then every gap. */
 void BoundVariedValues(const TuneProblem& problem, std::vector<double>& lower, std::vector<double>& upper,
                        std::vector<double>& start);
+
+/* A varied block's data files at some values: the dialog parameter they stand for and, for
+ * each file, its name beside a tuned model and its text. */
+struct VariedFileSet {
+  std::string block;
+  std::string parameter;          /* "partitions" or "rules" */
+  std::vector<std::string> names; /* STEM.BLOCK.FILE */
+  std::vector<std::string> texts;
+};
+
+/* The data files `values` give every block whose terms or conclusions vary, named beside a
+ * tuned model of stem `stem`. */
+std::vector<VariedFileSet> VariedFilesAt(const TuneProblem& problem, const std::vector<double>& values,
+                                         const std::string& stem);
+
+/* Sets a block's dialog parameter `parameter` to `value`, its parameters a list or an object
+ * of named parameters alike. */
+void SetBlockParameter(nlohmann::ordered_json& block, const std::string& parameter, const std::string& value);
 
 /* The overrides of a run at `values`; the trial's partition files written when terms vary.
  * False with `error` when they cannot be. */

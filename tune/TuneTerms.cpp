@@ -69,10 +69,10 @@ std::vector<std::string> TermTexts(const VariedTerms& terms, const double* gaps)
 }
 
 std::string TunedPartitionName(const std::string& stem, const VariedTerms& terms, size_t j) {
-  return stem + "." + terms.block + "." + std::filesystem::path(terms.files[j]).filename().string();
-}
-
-void SetPartitionFiles(nlohmann::ordered_json& parameters, const VariedTerms& terms, const std::string& files) {
-  if (parameters.is_object()) parameters["partitions"] = files;
-  else parameters[size_t(terms.partitionsParameter)] = files;
+  std::string file = std::filesystem::path(terms.files[j]).filename().string();
+  /* a file that two inputs share gets a name for each, told apart by the input's number */
+  bool shared = false;
+  for (size_t k = 0; k < terms.files.size(); ++k)
+    shared = shared || (k != j && std::filesystem::path(terms.files[k]).filename().string() == file);
+  return stem + "." + terms.block + "." + (shared ? std::to_string(j + 1) + "." : "") + file;
 }

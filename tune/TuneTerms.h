@@ -4,7 +4,6 @@
  * names and its infinite shoulders. A trial writes the partitions into a folder of its own
  * and names them to the block in place of its files. */
 #pragma once
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -32,7 +31,3 @@ std::vector<std::string> TermTexts(const VariedTerms& terms, const double* gaps)
 
 /* The name a tuned partition file of input j takes beside the tuned model `stem`. */
 std::string TunedPartitionName(const std::string& stem, const VariedTerms& terms, size_t j);
-
-/* Sets the partition files a block's parameters name, a list or an object of named
- * parameters alike. */
-void SetPartitionFiles(nlohmann::ordered_json& parameters, const VariedTerms& terms, const std::string& files);

@@ -198,6 +198,36 @@ TEST(Tune, TunesTheTermsOfAControllerBlock) {
   EXPECT_EQ(iae, printed(tuned.out, "cost after"));
 }
 
+/* BLOCK:conclusions tunes a Sugeno block's rule conclusions: a one-input controller whose
+ * two rules conclude the output directly is tuned to the constant set point; the premises
+ * stay, the tuned rule file sits beside the tuned model. */
+TEST(Tune, TunesTheConclusionsOfASugenoBlock) {
+  TempDir dir;
+  dir.write("x.txt", "2\nlow -inf -inf 0 1\nhigh 0 1 inf inf\n");
+  dir.write("rules.txt", "1\nlow 0\nhigh 0\n");
+  std::string model = dir.write("sugeno.json", R"({"steps": 20, "blocks": [
+    {"name": "x", "ramp": {"slope": 0.05}}, {"name": "target", "constant": 2},
+    {"name": "c", "sfunction": "ChainVal", "parameters": {"partitions": "x.txt", "rules": "rules.txt"}},
+    {"name": "e", "sum": "+-"}], "lines": [["x", "c"], ["target", "e:1"], ["c", "e:2"]], "record": ["e"]})");
+  HostResult tuned = RunHost({"tune", model, "--vary", "c:conclusions=-5:5", "--cost", "ise:e", "--workers", "1",
+                              "-o", dir.file("tuned.json")});
+  ASSERT_EQ(tuned.exitCode, 0) << tuned.err;
+  EXPECT_NEAR(printed(tuned.out, "cost after"), 0.0, 1e-9) << tuned.out;
+  EXPECT_EQ(slurp(dir.file("rules.txt")), "1\nlow 0\nhigh 0\n");
+  std::istringstream rules(slurp(dir.file("tuned.c.rules.txt")));
+  int premises = 0;
+  std::string low, high;
+  double first = 0, second = 0;
+  rules >> premises >> low >> first >> high >> second;
+  EXPECT_EQ(premises, 1);
+  EXPECT_EQ(low + high, "lowhigh");
+  EXPECT_NEAR(first, 2.0, 1e-5);
+  EXPECT_NEAR(second, 2.0, 1e-5);
+  HostResult mamdani = RunHost({"tune", model, "--vary", "x:conclusions", "--cost", "ise:e", "-o", dir.file("never.json")});
+  EXPECT_EQ(mamdani.exitCode, 2);
+  EXPECT_NE(mamdani.err.find("is no ChainVal block"), std::string::npos) << mamdani.err;
+}
+
 /* SIGINT ends the search at the run under way, with the best so far written and said. */
 TEST(Tune, ASignalEndsTheSearchWithTheBestSoFarWritten) {
   TempDir dir;

@@ -266,19 +266,20 @@ double callController(PyController& controller, const py::args& values) {
 }
 
 /* Rows of the first block evaluated between two looks at Python's signals; each next block
- * is sized to take about SignalCheckInterval, so that Ctrl-C is seen within a fraction of a
- * second however long a row takes. */
-constexpr size_t FirstBlockRows = 1024;
+ * is sized to take about SignalCheckInterval, as the last block's time per row says, so that
+ * Ctrl-C is seen within a fraction of a second however long a row takes, and a fast
+ * controller's rows go in a few large blocks. */
+constexpr size_t FirstBlockRows = 256;
 constexpr std::chrono::milliseconds SignalCheckInterval{50};
 
 /* What an evaluation returns when a signal handler of Python raised meanwhile. */
 constexpr int Interrupted = -1;
 
 /* The rows of the next block: as many as would take about SignalCheckInterval, given that the
- * last block of `rows` took `took`; at most twice as many, at least one. */
+ * last block of `rows` took `took`; at least one. */
 size_t nextBlockRows(size_t rows, std::chrono::steady_clock::duration took) {
-  double scale = took.count() > 0 ? std::chrono::duration<double>(SignalCheckInterval) / took : 2.0;
-  return std::max<size_t>(1, size_t(double(rows) * std::min(scale, 2.0)));
+  double scale = std::chrono::duration<double>(SignalCheckInterval) / std::max(took, std::chrono::steady_clock::duration(1));
+  return size_t(std::clamp(double(rows) * scale, 1.0, 1e12));
 }
 
 /* Evaluates a block of rows: a row without output is NaN when `nanWhenNone`, else the status

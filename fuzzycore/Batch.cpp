@@ -52,6 +52,7 @@ struct BatchEvaluator {
   long generation;      /* batches handed to the pool so far */
   int running;          /* pool threads still at the current batch */
   bool stopping;
+  pid_t owner;          /* the process the pool's threads run in: a forked child has none of them */
   /* the current batch */
   const double* inputs;
   double* outputs;
@@ -324,6 +325,7 @@ BatchEvaluator* OpenBatchEvaluator(Controller& controller, const BatchOptions& o
   pthread_cond_init(&evaluator->wake, nullptr);
   pthread_cond_init(&evaluator->finished, nullptr);
   evaluator->controller = &controller;
+  evaluator->owner = getpid();
   evaluator->workers = AllocateArray<BatchWorker>(size_t(wanted));
   BatchInstructions allowed = options.instructions < DetectBatchInstructions() ? options.instructions
                                                                                 : DetectBatchInstructions();
@@ -355,8 +357,9 @@ BatchOutcome EvaluateBatch(BatchEvaluator& evaluator, const double* inputs, size
   evaluator.rowCount = rowCount;
   evaluator.blockRows = blockRowsFor(rowCount, evaluator.threadCount);
   evaluator.nextBlock.store(0);
-  /* a batch of one block is the caller's alone */
-  int helpers = rowCount > evaluator.blockRows ? evaluator.threadCount - 1 : 0;
+  /* a batch of one block is the caller's alone, and so is every batch of a forked child */
+  bool pooled = rowCount > evaluator.blockRows && getpid() == evaluator.owner;
+  int helpers = pooled ? evaluator.threadCount - 1 : 0;
   if (helpers > 0) {
     pthread_mutex_lock(&evaluator.lock);
     evaluator.running = helpers;
@@ -380,12 +383,13 @@ BatchOutcome EvaluateBatch(BatchEvaluator& evaluator, const double* inputs, size
 
 void CloseBatchEvaluator(BatchEvaluator* evaluator) {
   if (evaluator == nullptr) return;
+  bool parent = getpid() == evaluator->owner; /* a forked child has none of the threads to stop */
   pthread_mutex_lock(&evaluator->lock);
   evaluator->stopping = true;
   pthread_cond_broadcast(&evaluator->wake);
   pthread_mutex_unlock(&evaluator->lock);
   for (int w = 0; w < evaluator->threadCount; ++w) {
-    if (w > 0) pthread_join(evaluator->threads[w], nullptr);
+    if (w > 0 && parent) pthread_join(evaluator->threads[w], nullptr);
     if (w > 0) releaseCopy(evaluator->workers[w].copy);
     releaseRoom(evaluator->workers[w].room);
   }

@@ -1,5 +1,7 @@
 """trapeze.Controller: the ChainSet and ChainVal blocks' controllers on arrays."""
+import os
 import threading
+import time
 
 import numpy as np
 import pytest
@@ -128,6 +130,25 @@ def test_evaluate_on_any_threads_gives_one_evaluations_bits(make):
         assert found[~np.isnan(found)].tobytes() == expected[~np.isnan(expected)].tobytes()
     with pytest.raises(ValueError, match="threads"):
         controller.evaluate(grid, threads=-2)
+
+
+def test_a_forked_child_evaluates_without_its_parents_threads():
+    controller = mamdani()
+    grid = np.random.default_rng(7).uniform(-10, 10, size=(50000, 2))
+    expected = controller.evaluate(grid, no_result="nan")  # the pool's threads started in the parent
+    child = os.fork()
+    if child == 0:
+        os._exit(0 if controller.evaluate(grid, no_result="nan").tobytes() == expected.tobytes() else 1)
+    for _ in range(600):
+        done, status = os.waitpid(child, os.WNOHANG)
+        if done:
+            break
+        time.sleep(0.05)
+    else:
+        os.kill(child, 9)
+        os.waitpid(child, 0)
+        pytest.fail("the child waited for threads it does not have")
+    assert os.waitstatus_to_exitcode(status) == 0
 
 
 @pytest.mark.parametrize("open_controller, kind, message", [

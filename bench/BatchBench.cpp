@@ -43,13 +43,13 @@ void measureOneAtATime(benchmark::State& state) {
   state.counters["steps"] = BatchPoints;
 }
 
-void measureBatch(benchmark::State& state, int threads) {
+void measureBatch(benchmark::State& state, int threads, BatchInstructions instructions) {
   CoreController core;
   if (!core.ready) return state.SkipWithError("the controller did not load");
   std::vector<double> outputs(BatchPoints), each(BatchPoints);
   Reporter quiet{"Bench", [](void*, const char*) {}, nullptr};
   for (int k = 0; k < BatchPoints; ++k) EvaluateController(core.controller, &core.inputs[size_t(k) * 2], &each[size_t(k)], quiet);
-  BatchEvaluator* evaluator = OpenBatchEvaluator(core.controller, BatchOptions{threads});
+  BatchEvaluator* evaluator = OpenBatchEvaluator(core.controller, BatchOptions{threads, instructions});
   if (evaluator == nullptr) return state.SkipWithError("no memory for the batch");
   EvaluateBatch(*evaluator, core.inputs.data(), BatchPoints, outputs.data());
   if (std::memcmp(outputs.data(), each.data(), sizeof(double) * BatchPoints) != 0) {
@@ -63,9 +63,9 @@ void measureBatch(benchmark::State& state, int threads) {
 }
 
 /* What the batch runs with on this machine, for the table: "avx512, 15 threads". */
-std::string batchSetting(int threads) {
+std::string batchSetting(int threads, BatchInstructions instructions = Avx512Instructions) {
   CoreController core;
-  BatchEvaluator* evaluator = core.ready ? OpenBatchEvaluator(core.controller, BatchOptions{threads}) : nullptr;
+  BatchEvaluator* evaluator = core.ready ? OpenBatchEvaluator(core.controller, BatchOptions{threads, instructions}) : nullptr;
   if (evaluator == nullptr) return "none";
   std::string setting = std::string(NameBatchInstructions(BatchInstructionsOf(*evaluator))) + ", " +
                         std::to_string(CountBatchThreads(*evaluator)) + (CountBatchThreads(*evaluator) == 1 ? " thread" : " threads");
@@ -77,10 +77,18 @@ std::string batchSetting(int threads) {
 
 void RegisterBatchBenchmarks(std::vector<BenchCase>& cases) {
   benchmark::RegisterBenchmark("batch-2x5-cog101/one-at-a-time", measureOneAtATime);
-  benchmark::RegisterBenchmark("batch-2x5-cog101/batch", [](benchmark::State& s) { measureBatch(s, 0); })->UseRealTime();
-  benchmark::RegisterBenchmark("batch-2x5-cog101/batch-1thread", [](benchmark::State& s) { measureBatch(s, 1); })->UseRealTime();
+  benchmark::RegisterBenchmark("batch-2x5-cog101/batch", [](benchmark::State& s) { measureBatch(s, 0, Avx512Instructions); })
+      ->UseRealTime();
   cases.push_back({"batch-2x5-cog101", "batch-2x5-cog101/one-at-a-time", "batch-2x5-cog101/batch",
                    "scalar/batch (" + batchSetting(0) + ")"});
-  cases.push_back({"batch-2x5-cog101-1thread", "batch-2x5-cog101/one-at-a-time", "batch-2x5-cog101/batch-1thread",
-                   "scalar/batch (" + batchSetting(1) + ")"});
+  /* one thread with the widest set, then with each narrower one the processor runs */
+  for (int set = DetectBatchInstructions(); set > ScalarInstructions; --set) {
+    auto instructions = BatchInstructions(set);
+    std::string suffix = set == DetectBatchInstructions() ? "" : std::string("-") + NameBatchInstructions(instructions);
+    std::string name = "batch-2x5-cog101/batch-1thread" + suffix;
+    benchmark::RegisterBenchmark(name.c_str(), [instructions](benchmark::State& s) { measureBatch(s, 1, instructions); })
+        ->UseRealTime();
+    cases.push_back({"batch-2x5-cog101-1thread" + suffix, "batch-2x5-cog101/one-at-a-time", name,
+                     "scalar/batch (" + batchSetting(1, instructions) + ")"});
+  }
 }

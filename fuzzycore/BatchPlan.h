@@ -7,7 +7,7 @@
 
 #include "Controller.h"
 
-constexpr int MaxBatchLanes = 8; /* input vectors in the widest register */
+constexpr int MaxBatchLanes = 16; /* input vectors a group of registers holds at most */
 
 /* The operators by what they compute, as the vector files name them. */
 enum BatchOperator { BatchMin, BatchProduct, BatchBoundedDifference, BatchMax, BatchAlgebraicSum, BatchBoundedSum };

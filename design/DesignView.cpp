@@ -87,7 +87,9 @@ bool OpenDesignedController(const CheckedModel& model, const BlockEntry& entry, 
     ReleaseController(block.table, block.controller);
     return false;
   }
-  block.inputNames = NameBlockInputs(model, entry, block.controller.inputCount);
+  std::vector<std::string> ownNames;
+  for (const ExchangeVariable& input : plan.inputs) ownNames.push_back(input.name);
+  block.inputNames = NameControllerInputs(model, entry.name, ownNames);
   return true;
 }
 

@@ -71,13 +71,6 @@ std::vector<std::string> splitNames(const std::string& list) {
   return names;
 }
 
-/* The name of what feeds input `port` of the block; the partition file's stem when nothing does. */
-std::string inputName(const CheckedModel& model, const std::string& block, int port, const std::string& file) {
-  for (const LineEntry& line : model.lines)
-    if (line.to.block == block && line.to.port == port) return line.from.block;
-  return std::filesystem::path(file).stem().string();
-}
-
 std::string inFolder(const CheckedModel& model, const std::string& name) {
   std::filesystem::path path(name);
   return path.is_absolute() ? name : (std::filesystem::path(model.folder) / path).string();
@@ -109,9 +102,10 @@ bool readControllerEntry(const CheckedModel& model, const BlockEntry& entry, Con
     return false;
   }
   for (const std::string& file : splitNames(list)) {
-    block.inputNames.push_back(inputName(model, entry.name, int(block.partitionFiles.size()) + 1, file));
+    block.inputNames.push_back(std::filesystem::path(file).stem().string());
     block.partitionFiles.push_back(inFolder(model, file));
   }
+  block.inputNames = NameControllerInputs(model, entry.name, block.inputNames);
   block.ruleFile = inFolder(model, block.ruleFile);
   return true;
 }

@@ -14,15 +14,6 @@ void printMessage(void*, const char* message) { std::fputs(message, stderr); }
 
 } // namespace
 
-std::vector<std::string> NameBlockInputs(const CheckedModel& model, const BlockEntry& entry, int count) {
-  std::vector<std::string> names;
-  for (int port = 1; port <= count; ++port) names.push_back("input " + std::to_string(port));
-  for (const LineEntry& line : model.lines)
-    if (line.to.block == entry.name && line.to.port >= 1 && line.to.port <= count)
-      names[size_t(line.to.port - 1)] = line.from.text;
-  return names;
-}
-
 bool FindControllerBlock(const CheckedModel& model, const std::string& name, const std::string& verb,
                          ModelController& block) {
   int index = FindBlock(model, name);
@@ -50,7 +41,8 @@ bool StartControllerBlock(const CheckedModel& model, const std::string& verb, Mo
     *code = ExitBlockError;
     return SayProblem(verb + ": " + entry.place + ": the block cannot start", ExitBlockError), false;
   }
-  block.inputNames = NameBlockInputs(model, entry, block.controller.inputCount);
+  std::vector<std::string> ownNames(block.controller.inputNames, block.controller.inputNames + block.controller.inputCount);
+  block.inputNames = NameControllerInputs(model, entry.name, ownNames);
   *code = ExitSuccess;
   return true;
 }

@@ -12,7 +12,7 @@
 
 struct ModelController {
   const BlockEntry* entry = nullptr;
-  std::vector<std::string> inputNames; /* per port: the feeding block, or "input N" */
+  std::vector<std::string> inputNames; /* per port: NameControllerInputs' */
   TabReference* table = nullptr;       /* the block's own registry */
   Controller controller = ClosedController(MamdaniController);
 };
@@ -26,9 +26,6 @@ bool FindControllerBlock(const CheckedModel& model, const std::string& name, con
  * after saying why, with the exit code in *code (2 for a parameter that is neither a text nor
  * a number, 1 for a block that cannot start). */
 bool StartControllerBlock(const CheckedModel& model, const std::string& verb, ModelController& block, ExitCode* code);
-
-/* Each of the block's `count` ports named after the block that feeds it, else "input N". */
-std::vector<std::string> NameBlockInputs(const CheckedModel& model, const BlockEntry& entry, int count);
 
 /* Releases the controller and its registry. */
 void CloseControllerBlock(ModelController& block);

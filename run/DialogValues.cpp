@@ -102,3 +102,11 @@ bool OpenBlockController(ControllerKind kind, const DialogValue* values, int cou
   ReleaseController(table, controller);
   return false;
 }
+
+std::vector<std::string> NameControllerInputs(const CheckedModel& model, const std::string& block,
+                                              std::vector<std::string> ownNames) {
+  for (const LineEntry& line : model.lines)
+    if (line.to.block == block && line.to.port >= 1 && size_t(line.to.port) <= ownNames.size())
+      ownNames[size_t(line.to.port - 1)] = line.from.text;
+  return ownNames;
+}

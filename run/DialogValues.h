@@ -33,6 +33,12 @@ bool ReadDialogValues(const BlockEntry& entry, std::vector<std::string>& texts, 
 /* The kind of controller block `blockName` is; false for a block that is none. */
 bool FindControllerKind(const char* blockName, ControllerKind* kind);
 
+/* The names of a controller block's inputs, one a port: the block that feeds the port as the
+ * model's line writes it ("block" or "block:N"), else `ownNames`' (the partition file's name
+ * without folder and extension, as a controller opened from files names its inputs). */
+std::vector<std::string> NameControllerInputs(const CheckedModel& model, const std::string& block,
+                                              std::vector<std::string> ownNames);
+
 /* Opens and starts a controller from the dialog values of a ChainSet or ChainVal block,
  * checked and read as the block reads them, relative file names taken in `folder` (none for
  * the current folder). False after reporting, nothing then registered or open; give a

@@ -3,7 +3,9 @@
     import trapeze
     c = trapeze.Controller.mamdani(["error.txt", "rate.txt"], "rules.txt", "valve.txt")
     c = trapeze.Controller.from_fis("tipper.fis")
-    u = c.evaluate(x)                         # x of shape (n, 2): u of shape (n,)
+    c = trapeze.Controller.from_model("tank.json", "controller")
+    u = c.evaluate(x)                         # x of shape (..., 2): u of shape (...)
+    u = c(error=0.5, rate=-0.1)               # by the names c.inputs lists
     columns = trapeze.run("tank.json", {"inflow": {"gain": 0.006}})
     results = trapeze.sweep("tank.json", [{"inflow": {"gain": g}} for g in gains])
 
@@ -104,6 +106,81 @@ def _from_fis(path, output=None, points=101):
 
 
 Controller.from_fis = staticmethod(_from_fis)
+
+
+def _token(value, what):
+    """A name as the files hold one: a word without white space."""
+    text = str(value)
+    if not text or any(c.isspace() for c in text):
+        raise ValueError(f"{what}: {text!r} is no name of a data file (a word without spaces)")
+    return text
+
+
+def _number(value, what):
+    try:
+        return repr(float(value))  # the shortest text that reads back exactly; inf and -inf as such
+    except (TypeError, ValueError):
+        raise ValueError(f"{what}: {value!r} is not a number") from None
+
+
+def _partition_text(terms, what):
+    lines = [str(len(terms))]
+    for term in terms:
+        if len(term) != 5:
+            raise ValueError(f"{what}: a term is (name, a, b, c, d), not {tuple(term)!r}")
+        name, *corners = term
+        lines.append(" ".join([_token(name, what)] + [_number(corner, what) for corner in corners]))
+    return "\n".join(lines) + "\n"
+
+
+def _rule_text(rules, premises, mamdani):
+    lines, symbols = [], []
+    for rule in rules:
+        rule = tuple(rule)
+        extent = (premises + 1, premises + 2) if mamdani else (premises + 1,)
+        if len(rule) not in extent:
+            shape = "(terms..., symbol[, weight])" if mamdani else "(terms..., value)"
+            raise ValueError(f"rules: a rule is {premises} term names (or '*') then {shape}, not {rule!r}")
+        words = [_token("*" if term is None else term, "rules") for term in rule[:premises]]
+        if mamdani:
+            symbol = _token(rule[premises], "rules")
+            symbols += [] if symbol in symbols else [symbol]
+            words += [symbol] + [_number(weight, "rules") for weight in rule[premises + 1:]]
+        else:
+            words.append(_number(rule[premises], "rules"))
+        lines.append(" ".join(words))
+    head = f"{premises} {len(symbols)}" if mamdani else f"{premises}"
+    return "\n".join([head] + lines) + "\n"
+
+
+def _build(inputs, rules, output=None, **codes):
+    """A controller built in code: `inputs` a dict from input names to their terms, each
+    (name, a, b, c, d) (-inf and inf allowed as outer corners); `rules` a list of tuples, one
+    term name (or "*") per input, then for Mamdani the conclusion symbol and an optional
+    weight, for Sugeno the output value. With `output`, the terms of the defuzzification
+    (name, a, b, c, d), the controller is Mamdani and takes the codes of Controller.mamdani
+    (method, points, aggregation, weighting, conjunction); Sugeno without. Checked as the
+    files are, with the same messages."""
+    if not isinstance(inputs, dict):
+        raise TypeError("inputs: a dict from input names to lists of terms (name, a, b, c, d)")
+    partitions = {name: _partition_text(list(terms), f"inputs[{name!r}]") for name, terms in inputs.items()}
+    mamdani = output is not None
+    if codes and not mamdani:
+        raise TypeError(f"{sorted(codes)}: codes of a Mamdani controller, which an output's terms make")
+    defuzzification = _partition_text(list(output), "output") if mamdani else None
+    return Controller.from_texts(partitions, _rule_text(rules, len(partitions), mamdani), defuzzification, **codes)
+
+
+def _to_fis(self, path, output="output"):
+    """Writes the controller as a .fis file (FCL or FLL for a path ending .fcl or .fll), as
+    `trapeze export` writes a block, its output named `output`; what the file does not carry
+    is warned of."""
+    for warning in self._to_fis(path, output):
+        _warnings.warn(f"{_os.fsdecode(path)}: {warning}", UserWarning, stacklevel=2)
+
+
+Controller.build = staticmethod(_build)
+Controller.to_fis = _to_fis
 
 
 def _column(data, name):

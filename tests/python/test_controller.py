@@ -188,9 +188,10 @@ def test_paths_may_be_path_objects(tmp_path):
     lambda c: c(1.0),
     lambda c: c(1.0, 2.0, 3.0),
     lambda c: c([[1.0, 2.0]]),
-    lambda c: c.evaluate([1.0, 2.0]),
+    lambda c: c.evaluate([1.0, 2.0, 3.0]),
     lambda c: c.evaluate(np.zeros((3, 3))),
-    lambda c: c.evaluate(np.zeros((2, 2, 2))),
+    lambda c: c.evaluate(np.zeros((2, 2, 3))),
+    lambda c: c.evaluate(3.0),
     lambda c: c.firing([1.0, 2.0, 3.0]),
 ])
 def test_inputs_of_the_wrong_shape_are_refused(call):

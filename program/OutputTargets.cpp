@@ -36,36 +36,12 @@ bool isSameFile(const FileIdentity& a, const FileIdentity& b) {
          (a.exists || a.device != 0 || a.inode != 0);
 }
 
-/* The names a text parameter may give: the whole text, and each part between blanks or
- * semicolons, as the blocks that take lists of files split them. */
-std::vector<std::string> namedFiles(const std::string& text) {
-  std::vector<std::string> names = {text};
-  for (char separator : {' ', ';'}) {
-    std::istringstream parts(text);
-    for (std::string part; std::getline(parts, part, separator);) {
-      std::istringstream words(part);
-      for (std::string word; words >> word;) names.push_back(word);
-    }
-  }
-  return names;
-}
-
-/* The files a block may read: those its text parameters name, or those of a built-in block. */
-std::vector<std::string> blockFiles(const BlockEntry& block) {
-  if (block.builtin != nullptr) return ListBuiltinDataFiles(block.settings);
-  std::vector<std::string> names;
-  for (const mxArray* parameter : block.parameters)
-    if (parameter->kind == mxArray_tag::Char)
-      for (std::string& name : namedFiles(parameter->text)) names.push_back(std::move(name));
-  return names;
-}
-
 /* The place of the model's first input that is `target`, or empty when it reads none. */
 std::string findInput(const CheckedModel& model, const FileIdentity& target) {
   if (!target.exists) return ""; /* what the model reads exists */
   if (model.file != "-" && isSameFile(identify(model.file), target)) return "the model file";
   for (const BlockEntry& block : model.blocks)
-    for (const std::string& name : blockFiles(block))
+    for (const std::string& name : BlockDataFiles(block))
       if (!name.empty() && isSameFile(identify(std::filesystem::path(model.folder) / name), target))
         return "the data file " + name + " of " + block.place;
   return "";
@@ -92,14 +68,6 @@ bool fail(std::string& error, const std::string& path, const std::string& why) {
 
 } // namespace
 
-std::vector<std::string> ModelInputFiles(const CheckedModel& model) {
-  std::vector<std::string> files;
-  if (model.file != "-") files.push_back(std::filesystem::absolute(model.file).string());
-  for (const BlockEntry& block : model.blocks)
-    for (const std::string& name : blockFiles(block))
-      if (!name.empty()) files.push_back((std::filesystem::path(model.folder) / name).string());
-  return files;
-}
 
 bool CheckOutputTargets(const CheckedModel& model, const std::string& csv, const std::string& plot, std::string& error) {
   std::string why;

@@ -11,7 +11,3 @@
 /* True when the run may write its CSV to `csv` ("-" for standard output) and its picture to
  * `plot` (none when empty), both absolute; false with `error` naming the file and the why. */
 bool CheckOutputTargets(const CheckedModel& model, const std::string& csv, const std::string& plot, std::string& error);
-
-/* The files the model reads, as absolute paths: the model file (unless on standard input)
- * and every data file its blocks may name; what a writer's FileSet lists as its inputs. */
-std::vector<std::string> ModelInputFiles(const CheckedModel& model);

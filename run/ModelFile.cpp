@@ -14,10 +14,12 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 
 #include "BlockDialogs.h"
 #include "ModelDocument.h"
 #include "NearestNames.h"
+#include "standin.h"
 #include "SourceScan.h"
 
 using nlohmann::json;
@@ -428,6 +430,32 @@ void ReleaseModel(CheckedModel& model) {
   for (BlockEntry& block : model.blocks)
     for (mxArray* parameter : block.parameters) mxDestroyArray(parameter);
   model.blocks.clear();
+}
+
+std::vector<std::string> BlockDataFiles(const BlockEntry& block) {
+  if (block.builtin != nullptr) return ListBuiltinDataFiles(block.settings);
+  std::vector<std::string> names;
+  for (const mxArray* parameter : block.parameters) {
+    if (parameter->kind != mxArray_tag::Char) continue;
+    names.push_back(parameter->text);
+    for (char separator : {' ', ';'}) {
+      std::istringstream parts(parameter->text);
+      for (std::string part; std::getline(parts, part, separator);) {
+        std::istringstream words(part);
+        for (std::string word; words >> word;) names.push_back(word);
+      }
+    }
+  }
+  return names;
+}
+
+std::vector<std::string> ModelInputFiles(const CheckedModel& model) {
+  std::vector<std::string> files;
+  if (model.file != "-") files.push_back(std::filesystem::absolute(model.file).string());
+  for (const BlockEntry& block : model.blocks)
+    for (const std::string& name : BlockDataFiles(block))
+      if (!name.empty()) files.push_back((std::filesystem::path(model.folder) / name).string());
+  return files;
 }
 
 int FindBlock(const CheckedModel& model, const std::string& name) {

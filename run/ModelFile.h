@@ -58,6 +58,15 @@ bool ReadParameterList(const std::string& text, const std::string& block, std::v
 /* Releases the dialog parameters the model owns. */
 void ReleaseModel(CheckedModel& model);
 
+/* The files a block may read: what its text parameters name (each whole text, and each part
+ * between blanks or semicolons, as blocks that take lists of files split them), relative to
+ * the model's folder, or a built-in block's data files. */
+std::vector<std::string> BlockDataFiles(const BlockEntry& block);
+
+/* The files the model reads, as absolute paths: the model file (unless on standard input)
+ * and every data file its blocks may name; what a writer's FileSet lists as its inputs. */
+std::vector<std::string> ModelInputFiles(const CheckedModel& model);
+
 /* Finds a block by name; -1 when there is none. */
 int FindBlock(const CheckedModel& model, const std::string& name);
 

@@ -23,6 +23,7 @@
 #include "OutputTargets.h"
 #include "Plot.h"
 #include "Signals.h"
+#include "TuneModel.h"
 #include "TuneSearch.h"
 #include "TuneCommand.h"
 
@@ -67,39 +68,6 @@ bool readArguments(const std::vector<std::string>& words, TuneArguments& argumen
   return true;
 }
 
-/* The problem: the model read and checked, its JSON, the fields and the costs. */
-bool readProblem(const TuneArguments& arguments, CheckedModel& plan, TuneProblem& problem, std::string& error) {
-  std::string text;
-  if (!ReadModelFile(arguments.model, plan, error) || !ReadRegularFile(arguments.model, text, error)) return false;
-  problem.modelPath = arguments.model;
-  problem.model = json::parse(text, nullptr, false);
-  for (const std::string& varied : arguments.varied) {
-    const std::string terms = ":terms", conclusions = ":conclusions";
-    if (varied.size() > terms.size() && varied.compare(varied.size() - terms.size(), terms.size(), terms) == 0) {
-      VariedTerms read;
-      if (!ReadVariedTerms(plan, varied.substr(0, varied.size() - terms.size()), read, error)) return false;
-      problem.terms.push_back(read);
-      continue;
-    }
-    if (size_t at = varied.find(conclusions); at != std::string::npos && at > 0 &&
-        (at + conclusions.size() == varied.size() || varied[at + conclusions.size()] == '=')) {
-      VariedConclusions read;
-      std::string range = at + conclusions.size() == varied.size() ? "" : varied.substr(at + conclusions.size() + 1);
-      if (!ReadVariedConclusions(plan, varied.substr(0, at), range, read, error)) return false;
-      problem.conclusions.push_back(read);
-      continue;
-    }
-    VariedField field;
-    if (!ReadVariedField(problem.model, varied, field, error)) return false;
-    problem.fields.push_back(field);
-  }
-  for (const std::string& cost : arguments.costs) {
-    CostTerm term;
-    if (!ReadCostTerm(cost, term, error)) return false;
-    problem.costs.push_back(term);
-  }
-  return true;
-}
 
 /* What one worker found, as it tells it. */
 struct WorkerResult {
@@ -258,47 +226,6 @@ SearchResult searchAll(TuneProblem& problem, const TuneArguments& arguments, std
   return best;
 }
 
-/* A data-file name of the model, relative to its folder, as the tuned model in `to` names it. */
-std::string renamedFile(const std::string& word, const std::filesystem::path& from, const std::filesystem::path& to) {
-  std::filesystem::path file(word);
-  std::error_code failure;
-  if (file.is_absolute() || !std::filesystem::is_regular_file(from / file, failure)) return word;
-  /* relative where the two folders share more than the root, absolute otherwise */
-  std::filesystem::path absolute = (from / file).lexically_normal();
-  std::filesystem::path moved = std::filesystem::relative(absolute, to, failure);
-  bool shareMore = *std::next(absolute.begin()) == *std::next(to.begin());
-  return failure || moved.empty() || !shareMore ? absolute.string() : moved.string();
-}
-
-/* Every word of a text parameter that names a file of the model's folder, renamed. */
-std::string renamedWords(const std::string& text, const std::filesystem::path& from, const std::filesystem::path& to) {
-  std::string renamed;
-  for (size_t at = 0; at < text.size();) {
-    size_t end = text.find_first_of(" \t;", at);
-    if (end == at) {
-      renamed += text[at++];
-      continue;
-    }
-    renamed += renamedFile(text.substr(at, end == std::string::npos ? std::string::npos : end - at), from, to);
-    at = end == std::string::npos ? text.size() : end;
-  }
-  return renamed;
-}
-
-/* The model's relative data-file names rewritten so that it runs from the folder `to`. */
-void renameDataFiles(json& model, const std::filesystem::path& from, const std::filesystem::path& to) {
-  std::error_code failure;
-  if (std::filesystem::equivalent(from, to, failure)) return;
-  for (json& block : model["blocks"]) {
-    if (block.contains("parameters") && (block["parameters"].is_array() || block["parameters"].is_object()))
-      for (json& parameter : block["parameters"])
-        if (parameter.is_string()) parameter = renamedWords(parameter.get<std::string>(), from, to);
-    if (block.contains("from_csv") && block["from_csv"].is_object() && block["from_csv"].contains("file") &&
-        block["from_csv"]["file"].is_string())
-      block["from_csv"]["file"] = renamedFile(block["from_csv"]["file"].get<std::string>(), from, to);
-  }
-}
-
 /* The recorded signals before and after, each panel a recorded element, before drawn faintly. */
 bool drawBeforeAndAfter(const TrialResult& before, const TrialResult& after, const std::string& path, std::string& error) {
   const std::vector<std::string>& columns = after.table.columns;
@@ -335,26 +262,9 @@ bool drawBeforeAndAfter(const TrialResult& before, const TrialResult& after, con
 
 std::string describeCost(const TrialResult& trial) { return trial.ran ? ExactNumber(trial.cost) : "none (" + trial.message + ")"; }
 
-/* The tuned model, and the partitions of every block whose terms were tuned beside it, each
- * under a name of its own (TUNED.BLOCK.FILE), never over the model's own files. */
 ExitCode writeTuned(const TuneArguments& arguments, const CheckedModel& plan, const TuneProblem& problem,
                     const SearchResult& best, std::string& error) {
-  json tuned = problem.model;
-  SetVariedFields(tuned, problem.fields, std::vector<double>(best.best.begin(), best.best.begin() + long(problem.fields.size())));
-  std::filesystem::path out = std::filesystem::absolute(arguments.out);
-  renameDataFiles(tuned, std::filesystem::path(plan.folder), out.parent_path());
-  FileSet set{{}, ModelInputFiles(plan), false};
-  for (const VariedFileSet& files : VariedFilesAt(problem, best.best, out.stem().string())) {
-    std::string names;
-    for (size_t j = 0; j < files.texts.size(); ++j) {
-      set.files.push_back({(out.parent_path() / files.names[j]).string(), files.texts[j]});
-      names += (j == 0 ? "" : " ") + files.names[j];
-    }
-    for (json& block : tuned["blocks"])
-      if (block["name"] == files.block) SetBlockParameter(block, files.parameter, names);
-  }
-  set.files.push_back({out.string(), ModelText(tuned)});
-  FileSetOutcome outcome = WriteFileSet(set, error);
+  FileSetOutcome outcome = WriteTunedModel(plan, problem, best.best, std::filesystem::absolute(arguments.out).string(), error);
   return outcome == FileSetOutcome::Written ? ExitSuccess : outcome == FileSetOutcome::Refused ? ExitModelError : ExitBlockError;
 }
 
@@ -407,7 +317,7 @@ ExitCode TuneCommand(const std::vector<std::string>& words, DeliverableShelf& sh
   std::string out = std::filesystem::absolute(arguments.out).string();
   std::string plot = arguments.plot.empty() ? "" : std::filesystem::absolute(arguments.plot).string();
   ExitCode code = ExitModelError;
-  if (!readProblem(arguments, plan, problem, error) || !CheckOutputTargets(plan, out, plot, error))
+  if (!ReadTuneProblem(arguments.model, arguments.varied, arguments.costs, plan, problem, error) || !CheckOutputTargets(plan, out, plot, error))
     SayProblem(error.rfind("--", 0) == 0 ? "tune: " + error : error, ExitModelError);
   else {
     CatchStopSignals();

@@ -49,3 +49,9 @@ py::object OpenPlanController(const ExchangeController& plan, const ExchangeOutp
 void BindController(py::module_& module);
 void BindFit(py::module_& module);
 void BindRun(py::module_& module);
+void BindTune(py::module_& module);
+
+struct DeliverableShelf;
+
+/* The deliverables every run of the process uses, loaded at the first. */
+DeliverableShelf& ProcessShelf();

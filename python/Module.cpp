@@ -60,4 +60,5 @@ PYBIND11_MODULE(_trapeze, module) {
   BindController(module);
   BindRun(module);
   BindFit(module);
+  BindTune(module);
 }

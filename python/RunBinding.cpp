@@ -28,9 +28,11 @@ std::string findDeliverables() {
   return (folder / TRAPEZE_INSTALLED_DELIVERABLES).lexically_normal().string();
 }
 
+} // namespace
+
 /* The deliverables loaded once for the process, kept loaded while it lives; made by the
  * first run, the others waiting for it. */
-DeliverableShelf& processShelf() {
+DeliverableShelf& ProcessShelf() {
   static DeliverableShelf shelf = [] {
     RegisterComputeFunction();
     DeliverableShelf made;
@@ -39,6 +41,8 @@ DeliverableShelf& processShelf() {
   }();
   return shelf;
 }
+
+namespace {
 
 /* What a run gives Python: its exit code, its messages, the block's message that stopped
  * it, and its rows. */
@@ -67,7 +71,7 @@ void runModel(const std::string& path, const std::string& overrides, RunOutcome&
   options.checkLeftovers = false; /* other threads of the process open and close files */
   options.stopAsked = IsInterrupted;
   RunEnd end;
-  outcome.code = RunModelInItsFolder(model, processShelf(), options, end);
+  outcome.code = RunModelInItsFolder(model, ProcessShelf(), options, end);
   outcome.interrupted = end.stopAsked;
   ReleaseModel(model);
 }

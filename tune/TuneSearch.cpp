@@ -150,7 +150,7 @@ std::vector<double> SearchStart(const TuneProblem& problem, int index, unsigned 
 }
 
 SearchResult SearchFrom(TuneProblem& problem, const std::vector<double>& start, long runs, unsigned long seed,
-                        const SearchProgress& progress) {
+                        const SearchProgress& progress, bool (*stop)()) {
   SearchResult result;
   TuningProblem search;
   std::vector<double> own;
@@ -165,7 +165,7 @@ SearchResult SearchFrom(TuneProblem& problem, const std::vector<double>& start, 
                                      ? (search.upper[i] - search.lower[i]) / 4 : 0.5);
   search.trials = int(std::min<long>(runs, 1L << 30));
   search.seed = seed;
-  search.stopRequested = stopCaught;
+  search.stopRequested = stop != nullptr ? stop : stopCaught;
   auto cost = [&](const double* point) {
     std::vector<double> values(point, point + start.size());
     TrialResult trial = RunTrial(problem, values);

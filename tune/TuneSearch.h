@@ -83,9 +83,10 @@ struct SearchResult {
 using SearchProgress = std::function<void(long runs, double bestCost, bool found)>;
 
 /* One search from `start` of at most `runs` runs; NLopt's own random choices seeded by
- * `seed`. A stop signal caught (CatchStopSignals) ends it with the best so far. */
+ * `seed`. `stop`, asked after each run, ends it with the best so far: by default a stop
+ * signal caught (CatchStopSignals). */
 SearchResult SearchFrom(TuneProblem& problem, const std::vector<double>& start, long runs, unsigned long seed,
-                        const SearchProgress& progress);
+                        const SearchProgress& progress, bool (*stop)() = nullptr);
 
 /* The start of the search number `index` of a seeded set: the model's own values for the
  * first, a point drawn uniformly within the bounds for the others. */

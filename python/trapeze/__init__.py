@@ -24,7 +24,7 @@ from ._trapeze import (BlockError, Controller, Error, FileError, FormatError, Mo
                        NoResultError, __version__)
 from . import _trapeze
 
-__all__ = ["Controller", "run", "sweep", "fit", "Error", "FileError", "FormatError", "NoResultError",
+__all__ = ["Controller", "run", "sweep", "tune", "fit", "Error", "FileError", "FormatError", "NoResultError",
            "ModelError", "BlockError", "__version__"]
 
 
@@ -230,13 +230,17 @@ def fit(data, inputs, output, terms=3, shape="triangle", spacing="uniform", ridg
 
 
 def __getattr__(name):
-    """sweep, imported on first use: its process pools cost an import that most uses never need."""
-    if name != "sweep":
+    """sweep and tune, imported on first use: their process pools cost an import that most
+    uses never need."""
+    if name == "sweep":
+        from ._sweep import sweep as found
+    elif name == "tune":
+        from ._tune import tune as found
+    else:
         raise AttributeError(f"module 'trapeze' has no attribute {name!r}")
-    from ._sweep import sweep
-    globals()["sweep"] = sweep
-    return sweep
+    globals()[name] = found
+    return found
 
 
 def __dir__():
-    return sorted(set(globals()) | {"sweep"})
+    return sorted(set(globals()) | {"sweep", "tune"})

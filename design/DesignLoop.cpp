@@ -20,8 +20,9 @@ bool writeText(const std::string& path, const std::string& text) {
   return bool(file);
 }
 
-/* Writes the design's files into `folder`; the block's parameters that name them there. */
-bool writeDesignFiles(const std::string& folder, const ExchangeController& plan, Json& parameters) {
+} // namespace
+
+bool WriteDesignFiles(const std::string& folder, const ExchangeController& plan, Json& parameters) {
   DesignTexts texts = WriteDesignTexts(plan);
   std::string list;
   bool written = true;
@@ -50,6 +51,14 @@ bool writeDesignFiles(const std::string& folder, const ExchangeController& plan,
   parameters[ParameterIndex(dialog, "points")] = output.points;
   return written;
 }
+
+bool ReadDesignedModel(const std::string& modelPath, const BlockEntry& entry, const Json& parameters, CheckedModel& model,
+                       std::string& error) {
+  Json overrides = {{entry.name, {{"parameters", parameters}}}};
+  return ReadModelFileWithOverrides(modelPath, overrides.dump(), model, error);
+}
+
+namespace {
 
 /* The panels of run --plot: a recorded port's columns, with those of the ports that share it. */
 Json panelsOf(const CheckedModel& model, const std::vector<std::string>& columns) {
@@ -87,12 +96,11 @@ nlohmann::ordered_json RunDesignedLoop(const std::string& modelPath, const Block
   Json parameters;
   if (!MakePictureFolder(folder, error)) return {{"code", int(ExitBlockError)}, {"messages", {error}}};
   Json result;
-  if (!writeDesignFiles(folder, plan, parameters)) {
+  if (!WriteDesignFiles(folder, plan, parameters)) {
     result = {{"code", int(ExitBlockError)}, {"messages", {"cannot write the design's files into " + folder}}};
   } else {
     CheckedModel model;
-    Json overrides = {{entry.name, {{"parameters", parameters}}}};
-    if (!ReadModelFileWithOverrides(modelPath, overrides.dump(), model, error)) {
+    if (!ReadDesignedModel(modelPath, entry, parameters, model, error)) {
       result = {{"code", int(ExitModelError)}, {"messages", {error}}};
     } else {
       RecordedTable table;

@@ -12,6 +12,15 @@
 #include "Deliverables.h"
 #include "ModelFile.h"
 
+/* Writes the design's files into `folder`, and the block's parameters that name them there;
+ * false when a file cannot be written. */
+bool WriteDesignFiles(const std::string& folder, const ExchangeController& plan, nlohmann::ordered_json& parameters);
+
+/* Reads the model of `modelPath` with block `entry`'s parameters replaced by `parameters`;
+ * false with `error`. */
+bool ReadDesignedModel(const std::string& modelPath, const BlockEntry& entry, const nlohmann::ordered_json& parameters,
+                       CheckedModel& model, std::string& error);
+
 /* Runs the model of `modelPath` with block `entry` computing `plan`:
  *   {"code": the run's exit code, "columns": [step, time, every recorded element],
  *    "values": [per column: its value at every finished step],

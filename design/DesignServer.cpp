@@ -10,6 +10,7 @@
 #include "BlockDialogs.h"
 #include "ControllerFormats.h"
 #include "DesignDocument.h"
+#include "DesignLint.h"
 #include "DesignLoop.h"
 #include "ExportC.h"
 #include "DesignRequest.h"
@@ -125,13 +126,21 @@ void answerViews(DesignSite& site, const httplib::Request& request, httplib::Res
   answerJson(response, 200, views);
 }
 
+/* The block and the design a request names; false after refusing it. */
+bool readDesignOf(const DesignSite& site, const httplib::Request& request, httplib::Response& response, int& index,
+                  ExchangeController& plan) {
+  std::string error;
+  if (ReadDesignRequest(request.body, site.plans, index, plan, error)) return true;
+  refuse(response, 400, error);
+  return false;
+}
+
 /* Saves the design a request holds; a warning to confirm comes back with 409. */
 void answerSave(DesignSite& site, const httplib::Request& request, httplib::Response& response) {
   std::unique_lock writing(site.lock);
   int index;
   ExchangeController plan;
-  std::string error;
-  if (!ReadDesignRequest(request.body, site.plans, index, plan, error)) return refuse(response, 400, error);
+  if (!readDesignOf(site, request, response, index, plan)) return;
   DesignBlock& block = site.blocks[size_t(index)];
   ModelController controller;
   std::string messages;
@@ -148,13 +157,22 @@ void answerSave(DesignSite& site, const httplib::Request& request, httplib::Resp
   answerJson(response, 200, {{"written", outcome.written}});
 }
 
+/* What check finds in the design, beside the part it names. */
+void answerLint(DesignSite& site, const httplib::Request& request, httplib::Response& response) {
+  std::shared_lock reading(site.lock);
+  int index;
+  ExchangeController plan;
+  if (!readDesignOf(site, request, response, index, plan)) return;
+  const DesignBlock& block = site.blocks[size_t(index)];
+  answerJson(response, 200, LintDesign(site.model->file, *block.entry, block.files, plan));
+}
+
 /* The whole model run with the design in place of its block's files. */
 void answerRun(DesignSite& site, const httplib::Request& request, httplib::Response& response) {
   std::unique_lock running(site.lock);
   int index;
   ExchangeController plan;
-  std::string error;
-  if (!ReadDesignRequest(request.body, site.plans, index, plan, error)) return refuse(response, 400, error);
+  if (!readDesignOf(site, request, response, index, plan)) return;
   answerJson(response, 200, RunDesignedLoop(site.model->file, *site.blocks[size_t(index)].entry, plan, *site.shelf));
 }
 
@@ -165,7 +183,7 @@ void answerExport(DesignSite& site, const httplib::Request& request, httplib::Re
   int index;
   ExchangeController plan;
   std::string error, text;
-  if (!ReadDesignRequest(request.body, site.plans, index, plan, error)) return refuse(response, 400, error);
+  if (!readDesignOf(site, request, response, index, plan)) return;
   nlohmann::json body = ParseJsonText(request.body);
   std::string format = body.value("format", "fis"), name = site.blocks[size_t(index)].entry->name;
   std::vector<std::string> warnings;
@@ -207,6 +225,9 @@ void route(DesignServer& server, DesignSite& site) {
   });
   http.Post("/api/save", [&site](const httplib::Request& request, httplib::Response& response) {
     answerSave(site, request, response);
+  });
+  http.Post("/api/lint", [&site](const httplib::Request& request, httplib::Response& response) {
+    answerLint(site, request, response);
   });
   http.Post("/api/run", [&site](const httplib::Request& request, httplib::Response& response) {
     answerRun(site, request, response);

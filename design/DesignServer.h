@@ -37,7 +37,7 @@ struct DesignSite {
   std::string token;
   int port = 0;
   std::shared_mutex lock;                 /* held shared to read the blocks, exclusive to save
-                                           * and to run, which enters the model's folder */
+                                           * and to run, which loads deliverables into the shelf */
 };
 
 struct DesignServer;

@@ -210,15 +210,20 @@ void checkBlock(Check& check, const BlockEntry& entry, bool defuzzifiers) {
 
 } // namespace
 
+std::vector<Finding> LintModel(const CheckedModel& model) {
+  Check check{model, {}, {}, {}};
+  for (const BlockEntry& entry : model.blocks) checkBlock(check, entry, false);
+  for (const BlockEntry& entry : model.blocks) checkBlock(check, entry, true); /* once their rules are read */
+  return check.findings;
+}
+
 ExitCode CheckCommand(const std::vector<std::string>& words) {
   if (words.size() != 2) return SayVerbUsage("check", "takes one model");
   CheckedModel model;
   std::string error;
   if (!ReadModelFile(words[1], model, error)) return SayProblem(error, ExitModelError);
-  Check check{model, {}, {}, {}};
-  for (const BlockEntry& entry : model.blocks) checkBlock(check, entry, false);
-  for (const BlockEntry& entry : model.blocks) checkBlock(check, entry, true); /* once their rules are read */
+  std::vector<Finding> findings = LintModel(model);
   ReleaseModel(model);
-  PrintFindings(check.findings);
-  return hasErrors(check.findings, 0) ? ExitBlockError : ExitSuccess;
+  PrintFindings(findings);
+  return hasErrors(findings, 0) ? ExitBlockError : ExitSuccess;
 }

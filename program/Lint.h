@@ -55,5 +55,10 @@ void LintUnusedTerms(const LintRules& rules, const std::vector<const LintPartiti
 /* The defuzzification file's terms against the conclusion symbols: one each, no other. */
 void LintConclusionShapes(const LintPartition& shapes, const LintRules& rules, std::vector<Finding>& findings);
 
+struct CheckedModel;
+
+/* What check finds in every fuzzy block of a model, its blocks' messages on standard error. */
+std::vector<Finding> LintModel(const CheckedModel& model);
+
 /* Prints the findings as FILE:LINE: error|warning: text, in file and line order. */
 void PrintFindings(std::vector<Finding>& findings);

@@ -26,6 +26,7 @@
   function commit() {
     var now = snapshot();
     if (state.history[state.at] === now) return;
+    lint();
     state.history = state.history.slice(0, state.at + 1);
     state.history.push(now);
     state.at = state.history.length - 1;
@@ -43,6 +44,7 @@
     state.at = to;
     state.design = JSON.parse(state.history[to]);
     showHistory();
+    lint();
     drawDesign();
     refresh();
   }
@@ -92,12 +94,52 @@
       div.id = "partition-" + j;
       where.appendChild(div);
       Design.partitions.draw(div, input.name, input, state.point ? state.point[j] : undefined, false, termEdits(input, false, j));
+      addFindings(where, "findings-input-" + j);
     });
     var div = document.createElement("div");
     div.id = "partition-output";
     where.appendChild(div);
     Design.partitions.draw(div, state.design.output.name + " (output)", state.design.output, undefined,
                            state.design.kind === "sugeno", termEdits(state.design.output, true, -1));
+    addFindings(where, "findings-output");
+    drawFindings();
+  }
+
+  /* ---- the live lint: check's findings beside the part they name ---- */
+
+  function addFindings(where, id) {
+    var div = document.createElement("div");
+    div.id = id;
+    div.className = "findings";
+    where.appendChild(div);
+  }
+
+  function findingPlace(finding) {
+    return finding.part === "input" ? "findings-input-" + finding.input : "findings-" + finding.part;
+  }
+
+  function drawFindings() {
+    var places = document.querySelectorAll(".findings");
+    Array.prototype.forEach.call(places, function (place) { if (place.id.indexOf("findings-") === 0) place.textContent = ""; });
+    (state.findings || []).forEach(function (finding) {
+      var place = byId(findingPlace(finding));
+      if (!place) return;
+      var line = document.createElement("div");
+      line.className = finding.error ? "finding error" : "finding warning";
+      line.textContent = (finding.line > 0 ? "line " + finding.line + ": " : "") + (finding.error ? "error: " : "warning: ") + finding.text;
+      place.appendChild(line);
+    });
+  }
+
+  /* Asks for check's findings on the design as it stands; the newest answer wins. */
+  function lint() {
+    var asked = state.lints = (state.lints || 0) + 1;
+    Design.api.post("/api/lint", { block: block().name, design: state.design }).then(function (answer) {
+      if (asked !== state.lints) return;
+      state.findings = answer.findings;
+      state.linted = asked;
+      drawFindings();
+    }, function (error) { say(error.message); });
   }
 
   function fillAxes() {
@@ -228,8 +270,10 @@
     showHistory();
     state.surface = { x: 0, y: state.design.inputs.length > 1 ? 1 : -1, grid: state.surface.grid };
     fillAxes();
+    state.findings = [];
     drawDesign();
     refresh();
+    lint();
   }
 
   function chooseAxes() {

@@ -406,6 +406,25 @@ TEST(DesignLoop, ABlockThatCannotStartGivesItsMessage) {
   EXPECT_EQ(loop["values"][0].size(), 0u);
 }
 
+TEST(DesignLint, GivesChecksFindingsBesideThePartOfTheDesignTheyName) {
+  Designer designer;
+  nlohmann::json sound = parsed(designer.post("/api/lint", editedBody(designer, [](nlohmann::json&) {})));
+  EXPECT_EQ(sound["findings"], nlohmann::json::array()) << sound.dump();
+  nlohmann::json lint = parsed(designer.post("/api/lint", editedBody(designer, [](nlohmann::json& design) {
+    design["rules"][0]["weight"] = 0;
+    design["inputs"][1]["terms"].push_back({{"name", "spare"}, {"a", 1}, {"b", 2}, {"c", 2}, {"d", 3}});
+    design["methods"]["points"] = 0;
+  })));
+  nlohmann::json expected = nlohmann::json::parse(R"json([
+    {"part": "input", "input": 1, "line": 5, "error": false, "text": "term spare is used by no rule of RULES"},
+    {"part": "rules", "line": 2, "error": false, "text": "rule 1: a weight of 0 is taken as 1"},
+    {"part": "methods", "line": 0, "error": true, "text": "the number of points is 0: the block stops at its start"}])json");
+  expected[0]["text"] = "term spare is used by no rule of " + designer.dir.file("rules.txt");
+  for (const nlohmann::json& finding : expected)
+    EXPECT_NE(std::find(lint["findings"].begin(), lint["findings"].end(), finding), lint["findings"].end())
+        << finding.dump() << " not in " << lint["findings"].dump();
+}
+
 TEST(DesignExport, WritesWhatExportAndExportCWrite) {
   Designer designer;
   nlohmann::json fis = parsed(designer.post("/api/export", R"({"block": "controller", "format": "fis"})"));

@@ -2,7 +2,8 @@
 """The designer page in a real browser (headless Chromium through Selenium): the tank
 example opened, the surface the page shows checked against `trapeze surface` on the same
 files and the rule view at a clicked point against `trapeze explain`, bit for bit; a term's
-corner dragged and a method chosen, undone and redone, the closed loop run, the design
+corner dragged and a method chosen, undone and redone, a term added (check's warning shown
+beside its input), the closed loop run, the design
 saved, and the saved files checked with `trapeze check`, `surface`, `explain`, `run` (the
 loop's signals to the bit) and `export`; a screenshot kept at each step.
 
@@ -185,6 +186,9 @@ def edit_and_save(browser, model):
     browser.find_element(By.ID, "redo").click()
     settle(browser)
     check(design(browser) == edited, "two redos do not give the edited design back")
+    browser.find_element(By.CSS_SELECTOR, "#partition-1 button.add").click()
+    WebDriverWait(browser, 20).until(lambda b: "term term4 is used by no rule" in b.find_element(By.ID, "findings-input-1").text)
+    settle(browser)
     run_loop(browser)
     browser.find_element(By.ID, "save").click()
     WebDriverWait(browser, 20).until(lambda b: b.find_element(By.ID, "note").text.startswith("saved"))

@@ -98,11 +98,12 @@ static bool planMamdani(const Controller& controller, BatchPlan& plan) {
   plan.symbolCount = rules.symbolCount;
   plan.method = defuzzifier.method;
   plan.attributes = defuzzifier.attributes;
+  plan.cutTerms = defuzzifier.terms;
   plan.samples = &defuzzifier.samples;
   bool sampled = plan.method == CentreOfGravity && defuzzifier.samples.abscissae != nullptr;
   return planOperator(rules.conjunction, &plan.conjunction) && planOperator(rules.weighting, &plan.weighting) &&
          planOperator(rules.aggregation, &plan.aggregation) &&
-         (sampled || plan.method == KernelCentres || plan.method == AreaCentroids) &&
+         (sampled || (plan.method >= KernelCentres && plan.method < CentreOfGravity)) &&
          defuzzifier.termCount == rules.symbolCount;
 }
 

@@ -31,8 +31,9 @@ struct BatchEvaluator;
 BatchEvaluator* OpenBatchEvaluator(Controller& controller, const BatchOptions& options);
 
 /* The instruction set the evaluator runs the controller with: Scalar for a controller the
- * vector evaluation does not cover (a Mamdani method other than the centre of gravity on its
- * laid-out grid, the kernel centres or the area centroids), and the threads it has. */
+ * vector evaluation does not cover (a centre of gravity whose grid is not laid out, an
+ * unknown method, grades and aggregates past the room a thread is given), and the threads
+ * it has. */
 BatchInstructions BatchInstructionsOf(const BatchEvaluator& evaluator);
 int CountBatchThreads(const BatchEvaluator& evaluator);
 

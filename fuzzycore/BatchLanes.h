@@ -249,8 +249,52 @@ inline Sums SumCentreOfGravity(const Group& group) {
   return s;
 }
 
+/* The three maxima methods, by what they fold over the cuts. */
+struct SmallestOfMaximaLanes {
+  Vec start(Vec left, Vec) const { return left; }
+  Vec fold(Vec r, Vec left, Vec) const { return Select(LessEqual(left, r), left, r); }
+};
+struct LargestOfMaximaLanes {
+  Vec start(Vec, Vec right) const { return right; }
+  Vec fold(Vec r, Vec, Vec right) const { return Select(GreaterEqual(right, r), right, r); }
+};
+struct MeanOfMaximaLanes {
+  Vec start(Vec left, Vec right) const { return Div(Add(right, left), Splat(2.0)); }
+  Vec fold(Vec r, Vec left, Vec right) const { return Add(Div(r, Splat(2.0)), Div(Add(right, left), Splat(4.0))); }
+};
+
+/* foldMaxima: each lane's leading term (the first of the largest grade), its cut at its grade
+ * to start from, then the cut of every later term of exactly that grade folded in, in term
+ * order; a term's index is a lane's double, so that its comparisons are the lanes' own. */
+template <class Method>
+inline Vec FoldMaximaLanes(const Group& group, Method method) {
+  const BatchPlan& plan = group.plan;
+  const double* aggregates = group.room.aggregates;
+  Vec leading = Zero(), best = Load(aggregates);
+  for (int i = 1; i < plan.symbolCount; ++i) {
+    Vec g = Load(aggregates + size_t(i) * Lanes);
+    Mask larger = Greater(g, best);
+    leading = Select(larger, Splat(double(i)), leading);
+    best = Select(larger, g, best);
+  }
+  Vec result = Zero();
+  for (int i = 0; i < plan.symbolCount; ++i) {
+    Vec g = Load(aggregates + size_t(i) * Lanes), index = Splat(double(i));
+    const LinguisticTerm& t = plan.cutTerms[i];
+    Vec left = Add(Splat(t.a), Mul(g, Splat(t.b - t.a))), right = Add(Splat(t.d), Mul(g, Splat(t.c - t.d)));
+    result = Select(Equal(index, leading), method.start(left, right), result);
+    result = Select(And(Greater(index, leading), Equal(g, best)), method.fold(result, left, right), result);
+  }
+  return result;
+}
+
 /* The Mamdani output of the lanes; `failed` marks the lanes of weight 0, whose output is 0. */
 inline Vec DefuzzifyLanes(const Group& group, Mask* failed) {
+  switch (group.plan.method) {
+    case SmallestOfMaxima: *failed = NotEqual(Zero(), Zero()); return FoldMaximaLanes(group, SmallestOfMaximaLanes{});
+    case LargestOfMaxima: *failed = NotEqual(Zero(), Zero()); return FoldMaximaLanes(group, LargestOfMaximaLanes{});
+    case MeanOfMaxima: *failed = NotEqual(Zero(), Zero()); return FoldMaximaLanes(group, MeanOfMaximaLanes{});
+  }
   Sums s = group.plan.method == CentreOfGravity  ? SumCentreOfGravity(group)
            : group.plan.method == KernelCentres ? SumKernelCentres(group)
                                                  : SumAreaCentroids(group);

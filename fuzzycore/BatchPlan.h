@@ -27,8 +27,9 @@ struct BatchPlan {
   const RuleRow* sugenoRows;                      /* Sugeno: per rule P premise terms (-1.0 "*"), its conclusion */
   BatchOperator conjunction, weighting, aggregation; /* Mamdani */
   int symbolCount;                                /* Mamdani: K */
-  int method;                                     /* Mamdani: centre of gravity, kernel centres or area centroids */
+  int method;                                     /* Mamdani: any DefuzzMethod; the centre of gravity laid out */
   const TermAttributes* attributes;               /* Mamdani: per symbol */
+  const LinguisticTerm* cutTerms;                 /* Mamdani: per symbol, its term, cut by the maxima methods */
   const CentreSamples* samples;                   /* centre of gravity: the laid-out grid */
   const RuleIndex* ruleIndex;                     /* the rules that can fire; none: all are visited */
 };

@@ -228,7 +228,7 @@ TEST(Batch, TheExamplesControllersGiveTheirOneByOneBitsUnderEveryInstructionSet)
   }
 }
 
-TEST(Batch, EveryOperatorAndMethodGivesTheOneByOneBitsAndOnlyTheMaximaGoRowByRow) {
+TEST(Batch, EveryOperatorAndMethodGivesTheOneByOneBits) {
   ControllerTexts texts = gridController(MamdaniController, 2, 4, 3, true, true);
   for (int aggregation : {-1, -2, -3})
     for (int weighting : {1, 2, 3})
@@ -239,8 +239,7 @@ TEST(Batch, EveryOperatorAndMethodGivesTheOneByOneBitsAndOnlyTheMaximaGoRowByRow
           ASSERT_TRUE(opened.ready) << opened.message;
           std::string what = "operators " + std::to_string(aggregation) + " " + std::to_string(weighting) + " " +
                              std::to_string(conjunction) + ", method " + std::to_string(method);
-          bool covered = method == KernelCentres || method == AreaCentroids || method == CentreOfGravity;
-          expectBatchMatches(opened.controller, mixedInputs(opened.controller, 600, unsigned(method + 7)), covered, what);
+          expectBatchMatches(opened.controller, mixedInputs(opened.controller, 600, unsigned(method + 7)), true, what);
         }
 }
 

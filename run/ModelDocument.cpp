@@ -137,28 +137,31 @@ bool parseWithSimdjson(const std::string& text, ModelDocument& document, Scanned
   return true;
 }
 
-/* True when no array or object of the text lies deeper than MaxJsonDepth; brackets inside
- * strings do not count. Any text the parser reads is exactly as deep as this counts. */
-bool isNestedWithinBound(const std::string& text) {
+/* Where the text first nests an array or object deeper than MaxJsonDepth: the byte after
+ * that bracket; npos when it never does. Brackets inside strings do not count. */
+size_t tooDeepAt(const std::string& text) {
   size_t depth = 0;
   for (size_t at = 0; at < text.size(); ++at) {
     char c = text[at];
     if (c == '"') {
       while (++at < text.size() && text[at] != '"')
         if (text[at] == '\\') ++at; /* an escaped character, a quote too */
-    } else if (c == '[' || c == '{') {
-      if (++depth > MaxJsonDepth) return false;
+    } else if ((c == '[' || c == '{') && ++depth > MaxJsonDepth) {
+      return at + 1;
     } else if ((c == ']' || c == '}') && depth > 0) {
       --depth;
     }
   }
-  return true;
+  return std::string::npos;
 }
 
-/* What nlohmann's parser tells of a text, read as events: where it refuses it and why, or
- * where a bracket goes past the bound. It keeps nothing of the values. */
+/* True when no array or object of the text lies deeper than MaxJsonDepth: any text the
+ * parser reads is exactly as deep as this counts. */
+bool isNestedWithinBound(const std::string& text) { return tooDeepAt(text) == std::string::npos; }
+
+/* What nlohmann's parser tells of a text, read as events (no recursion, whatever the
+ * nesting): where it refuses it and why. It keeps nothing of the values. */
 struct JsonErrorFinder {
-  size_t depth = 0;
   size_t position = 0; /* the byte after the one refused */
   std::string why;
   bool found = false;
@@ -170,15 +173,10 @@ struct JsonErrorFinder {
   bool string(std::string&) { return true; }
   bool binary(json::binary_t&) { return true; }
   bool key(std::string&) { return true; }
-  bool start_object(size_t) { return enter(); }
-  bool start_array(size_t) { return enter(); }
-  bool end_object() { return --depth, true; }
-  bool end_array() { return --depth, true; }
-  bool enter() {
-    if (++depth <= MaxJsonDepth) return true;
-    why = "nested deeper than " + std::to_string(MaxJsonDepth) + " arrays and objects";
-    return false;
-  }
+  bool start_object(size_t) { return true; }
+  bool start_array(size_t) { return true; }
+  bool end_object() { return true; }
+  bool end_array() { return true; }
   bool parse_error(size_t at, const std::string&, const nlohmann::detail::exception& error) {
     position = at;
     /* what is wrong, without nlohmann's name of the exception and its own place */
@@ -190,22 +188,6 @@ struct JsonErrorFinder {
   }
 };
 
-/* The bracket that goes past the bound: found by the same count as isNestedWithinBound. */
-size_t tooDeepAt(const std::string& text) {
-  size_t depth = 0;
-  for (size_t at = 0; at < text.size(); ++at) {
-    char c = text[at];
-    if (c == '"') {
-      while (++at < text.size() && text[at] != '"')
-        if (text[at] == '\\') ++at;
-    } else if ((c == '[' || c == '{') && ++depth > MaxJsonDepth) {
-      return at + 1;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return text.size();
-}
 
 } // namespace
 
@@ -213,8 +195,8 @@ std::string LocateJsonError(const std::string& text) {
   JsonErrorFinder finder;
   size_t position = text.size();
   std::string why = "not valid JSON";
-  if (!isNestedWithinBound(text)) {
-    position = tooDeepAt(text);
+  if (size_t deep = tooDeepAt(text); deep != std::string::npos) {
+    position = deep;
     why = "nested deeper than " + std::to_string(MaxJsonDepth) + " arrays and objects";
   } else if (!json::sax_parse(text, &finder) && finder.found) {
     position = finder.position;

@@ -52,13 +52,23 @@ void CloseControllerBlock(ModelController& block) { ReleaseController(block.tabl
 void FindInputSpan(const Controller& controller, int input, double* low, double* high) {
   const Partition& partition = controller.partitions[input];
   *low = *high = std::nan("");
-  if (partition.termCount < 1) return; /* no term, no span */
-  *low = partition.terms[0].a;
-  *high = partition.terms[0].d;
-  for (int t = 1; t < partition.termCount; ++t) {
-    if (partition.terms[t].a < *low) *low = partition.terms[t].a;
-    if (partition.terms[t].d > *high) *high = partition.terms[t].d;
+  bool infiniteBelow = false, infiniteAbove = false;
+  for (int t = 0; t < partition.termCount; ++t) {
+    const LinguisticTerm& term = partition.terms[t];
+    for (double corner : {term.a, term.b, term.c, term.d}) {
+      infiniteBelow = infiniteBelow || corner == -HUGE_VAL;
+      infiniteAbove = infiniteAbove || corner == HUGE_VAL;
+      if (!std::isfinite(corner)) continue;
+      if (!(corner >= *low)) *low = corner; /* the first finite corner replaces NaN */
+      if (!(corner <= *high)) *high = corner;
+    }
   }
+  /* a shoulder out to infinity is drawn a tenth of the finite span past its last corner, where
+   * its grade is already that of every point beyond */
+  double width = *high - *low;
+  double margin = width > 0 && std::isfinite(width) ? width / 10 : std::max(std::fabs(*low), 1.0) / 10;
+  if (infiniteBelow && std::isfinite(*low - margin)) *low -= margin;
+  if (infiniteAbove && std::isfinite(*high + margin)) *high += margin;
 }
 
 double GridPoint(double low, double high, long k, long n) {

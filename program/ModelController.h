@@ -30,7 +30,9 @@ bool StartControllerBlock(const CheckedModel& model, const std::string& verb, Mo
 /* Releases the controller and its registry. */
 void CloseControllerBlock(ModelController& block);
 
-/* The span of input j: the smallest start and the largest end of its partition's supports. */
+/* The span of input j: from its partition's smallest finite corner to its largest (for finite
+ * terms, the smallest start and the largest end of their supports), widened by a tenth where a
+ * shoulder runs to -inf or inf; NaN for a partition without a finite corner. */
 void FindInputSpan(const Controller& controller, int input, double* low, double* high);
 
 /* Point k of n (from 0) evenly over [low, high], the first low and the last exactly high:

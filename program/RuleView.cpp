@@ -36,12 +36,15 @@ std::string dataBlock(const std::string& name, const std::vector<std::pair<doubl
 }
 
 /* The trapezoid's outline and its shape cut at `level` (kept within 0..1). */
-void shapeBlocks(const std::string& name, const LinguisticTerm& term, double level, std::string& text) {
+void shapeBlocks(const std::string& name, const LinguisticTerm& term, double level, double low, double high,
+                 std::string& text) {
   level = std::clamp(std::isnan(level) ? 0.0 : level, 0.0, 1.0);
   double left, right;
   AlphaCut(term, level, &left, &right);
-  text += dataBlock(name + "o", {{term.a, 0}, {term.b, 1}, {term.c, 1}, {term.d, 0}});
-  text += dataBlock(name + "f", {{term.a, 0}, {left, level}, {right, level}, {term.d, 0}});
+  /* a shoulder out to infinity ends at the frame's edge */
+  auto x = [&](double corner) { return std::clamp(corner, std::min(low, high), std::max(low, high)); };
+  text += dataBlock(name + "o", {{x(term.a), 0}, {x(term.b), 1}, {x(term.c), 1}, {x(term.d), 0}});
+  text += dataBlock(name + "f", {{x(term.a), 0}, {x(left), level}, {x(right), level}, {x(term.d), 0}});
 }
 
 std::string plotShapes(const std::vector<std::string>& names) {
@@ -76,7 +79,7 @@ std::string premiseCell(const ModelController& block, const Explanation& explana
   if (rule.terms[size_t(j)] < 0) return cellFrame(cell, low, high, "*", title) + "unset arrow 1\nplot NaN\n";
   std::string name = "$p" + std::to_string(i) + "_" + std::to_string(j);
   std::string text;
-  shapeBlocks(name, block.controller.partitions[j].terms[rule.terms[size_t(j)]], rule.grades[size_t(j)], text);
+  shapeBlocks(name, block.controller.partitions[j].terms[rule.terms[size_t(j)]], rule.grades[size_t(j)], low, high, text);
   std::string label = input.terms[size_t(rule.terms[size_t(j)])] + " " + labelNumber(rule.grades[size_t(j)]);
   return text + cellFrame(cell, low, high, label, title) + marker(input.value) + plotShapes({name});
 }
@@ -91,7 +94,8 @@ std::string mamdaniCell(const ModelController& block, const Explanation& explana
   for (int c = 0; c < int(explanation.symbols.size()); ++c) {
     if (!aggregate && c != explanation.rules[size_t(i)].symbol) continue;
     names.push_back("$c" + std::to_string(i) + "_" + std::to_string(c));
-    shapeBlocks(names.back(), shapes.terms[c], aggregate ? explanation.aggregates[size_t(c)] : explanation.rules[size_t(i)].weighted, text);
+    shapeBlocks(names.back(), shapes.terms[c], aggregate ? explanation.aggregates[size_t(c)] : explanation.rules[size_t(i)].weighted,
+                shapes.minAbscissa, shapes.maxAbscissa, text);
   }
   std::string label = aggregate ? "output " + (explanation.computed ? labelNumber(explanation.output) : std::string("none"))
                                 : explanation.symbols[size_t(explanation.rules[size_t(i)].symbol)] + " " +

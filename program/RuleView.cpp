@@ -21,11 +21,12 @@ struct Cell {
 /* A number for a label: four significant digits read better than all seventeen. */
 std::string labelNumber(double value) { return RoundedNumber(value, 4); }
 
-/* Places the next plot on its cell of the screen. */
+/* Places the next plot on its cell of the screen, a gap between columns so that the tick
+ * labels at the ends of two neighbouring axes stay apart. */
 std::string placeCell(const Cell& cell) {
-  double width = 0.9 / cell.columns, height = 0.9 / cell.rows;
-  return "set origin " + ExactNumber(0.08 + width * cell.column) + "," + ExactNumber(0.95 - height * (cell.row + 1)) +
-         "\nset size " + ExactNumber(width) + "," + ExactNumber(height) + "\n";
+  double width = 0.9 / cell.columns, height = 0.9 / cell.rows, gap = 0.12 * width;
+  return "set origin " + ExactNumber(0.08 + width * cell.column + gap / 2) + "," + ExactNumber(0.95 - height * (cell.row + 1)) +
+         "\nset size " + ExactNumber(width - gap) + "," + ExactNumber(height) + "\n";
 }
 
 /* A datablock of points, one "x y" per line. */

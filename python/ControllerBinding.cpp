@@ -225,7 +225,9 @@ std::unique_ptr<PyController> openModelBlock(const py::object& modelPath, const 
     CheckedModel& model;
     ~Release() { ReleaseModel(model); }
   } release{model};
-  if (!ReadModelFile(FilePath(modelPath), model, error)) RaiseError(Errors().model, error);
+  std::string path = FilePath(modelPath);
+  if (path == "-") path = "./-"; /* a file named "-", not standard input */
+  if (!ReadModelFile(path, model, error)) RaiseError(Errors().model, error);
   int index = FindBlock(model, name);
   if (index < 0) RaiseError(Errors().model, model.file + ": no block " + name);
   const BlockEntry& entry = model.blocks[size_t(index)];

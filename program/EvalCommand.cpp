@@ -111,7 +111,27 @@ struct RowEvaluation {
   BatchEvaluator* batch = nullptr;
   std::vector<double> outputs;
   std::vector<unsigned char> failed;
+  /* With no --threads, the rows start on this thread alone, and go to one thread per
+   * processor only once the controller is seen to take longer than reading and writing
+   * them: for a light controller the pool's hand-offs cost more than they save. */
+  bool choosing = false;
+  double evaluating = 0, overall = 0; /* seconds, over the rows timed so far */
+  size_t timed = 0;
 };
+
+/* Rows timed before the evaluation chooses its threads. */
+constexpr size_t RowsBeforeChoosing = 4096;
+
+/* Moves the evaluation onto the pool when the controller took most of the time. */
+void chooseThreads(ModelController& block, RowEvaluation& evaluation) {
+  if (!evaluation.choosing || evaluation.timed < RowsBeforeChoosing) return;
+  evaluation.choosing = false;
+  if (evaluation.evaluating < evaluation.overall - evaluation.evaluating) return;
+  if (BatchEvaluator* pooled = OpenBatchEvaluator(block.controller, BatchOptions{0})) {
+    CloseBatchEvaluator(evaluation.batch);
+    evaluation.batch = pooled;
+  }
+}
 
 /* The rows of one block: evaluated, then written in order up to a row that fails, which ends
  * the evaluation after the block's message; false when that or writing ends it. */
@@ -121,8 +141,10 @@ bool evaluateBlock(ModelController& block, const EvalArguments& arguments, const
   std::vector<double> row(width + 1);
   evaluation.outputs.resize(std::max(rows.count, evaluation.outputs.size()));
   evaluation.failed.assign(std::max(rows.count, evaluation.failed.size()), 0);
+  auto started = std::chrono::steady_clock::now();
   EvaluateBatch(*evaluation.batch, rows.values.data(), rows.count, evaluation.outputs.data(),
                 BatchNoOutput{nullptr, evaluation.failed.data()});
+  evaluation.evaluating += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   for (size_t r = 0; r < rows.count; ++r) {
     if (CaughtStopSignal() != 0) return false;
     const double* inputs = rows.values.data() + r * width;
@@ -152,9 +174,13 @@ ExitCode evaluateRowsOf(ModelController& block, const EvalArguments& arguments, 
   std::string error;
   size_t most = 1;
   for (long done = 0; CaughtStopSignal() == 0; done += long(rows.count)) {
+    auto reading = std::chrono::steady_clock::now();
     bool read = ReadCsvRows(reader, columns, most, rows, error);
     auto started = std::chrono::steady_clock::now();
     if (!evaluateBlock(block, arguments, rows, done, evaluation, out, code)) return code;
+    evaluation.overall += std::chrono::duration<double>(std::chrono::steady_clock::now() - reading).count();
+    evaluation.timed += rows.count;
+    chooseThreads(block, evaluation);
     if (!read) return SayProblem("eval: " + reader.name + ": " + error, ExitModelError);
     if (rows.count == 0) break;
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -171,7 +197,8 @@ ExitCode evaluateRowsOf(ModelController& block, const EvalArguments& arguments, 
 ExitCode evaluateTable(ModelController& block, const EvalArguments& arguments, CsvReader& reader,
                        const CsvColumns& columns, OutputFile& out) {
   RowEvaluation evaluation;
-  evaluation.batch = OpenBatchEvaluator(block.controller, BatchOptions{arguments.threads});
+  evaluation.choosing = arguments.threads == 0;
+  evaluation.batch = OpenBatchEvaluator(block.controller, BatchOptions{evaluation.choosing ? 1 : arguments.threads});
   if (evaluation.batch == nullptr) return SayProblem("eval: no memory for the evaluation of " + block.entry->name, ExitBlockError);
   ExitCode code = evaluateRowsOf(block, arguments, reader, columns, evaluation, out);
   CloseBatchEvaluator(evaluation.batch);

@@ -93,7 +93,9 @@ const CommandHelp TabCommandHelp[] = {
      "row and its line (--no-result error, the default); with --no-result nan such a row\n"
      "where no rule fires gets an empty output field and the evaluation goes on. The table is\n"
      "read, evaluated and written in blocks, in memory that does not grow with the rows,\n"
-     "a block's rows evaluated at once over N threads (one per processor by default);\n"
+     "a block's rows evaluated at once over --threads N threads; by default on this thread\n"
+     "alone, or one per processor once the controller is seen to take longer than reading\n"
+     "and writing the rows;\n"
      "rows reach a terminal or a pipe at least once a second and as soon as the input\n"
      "pauses. SIGINT, SIGTERM or SIGHUP ends it after a whole row, with the signal's status."},
     {"export-c", "MODEL.json BLOCK [--name PREFIX] [--float] -o DIR",

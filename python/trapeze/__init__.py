@@ -4,10 +4,13 @@
     c = trapeze.Controller.mamdani(["error.txt", "rate.txt"], "rules.txt", "valve.txt")
     c = trapeze.Controller.from_fis("tipper.fis")
     c = trapeze.Controller.from_model("tank.json", "controller")
+    c = trapeze.Controller.build({"x": [("low", -inf, -inf, 0, 1), ("high", 0, 1, inf, inf)]},
+                                 [("low", 0), ("high", 10)])   # Sugeno, no files
     u = c.evaluate(x)                         # x of shape (..., 2): u of shape (...)
     u = c(error=0.5, rate=-0.1)               # by the names c.inputs lists
     columns = trapeze.run("tank.json", {"inflow": {"gain": 0.006}})
     results = trapeze.sweep("tank.json", [{"inflow": {"gain": g}} for g in gains])
+    c.to_files("folder"); c.to_fis("c.fis"); pickle.dumps(c)   # kept as its files' texts
 
 Controllers evaluate with the ChainSet and ChainVal blocks' arithmetic, to the bit, without
 the GIL. Errors are exceptions of this module carrying the block's or the host's message:

@@ -645,7 +645,9 @@ int evaluateRows(PyController& controller, const double* rows, size_t count, dou
 
 py::array_t<double> evaluate(PyController& controller, const py::handle& values, const std::string& noResult,
                              int threads) {
-  if (noResult != "raise" && noResult != "nan") RaiseError(PyExc_ValueError, "no_result: 'raise' or 'nan', not '" + noResult + "'");
+  /* eval's words, error and nan; raise the older name of error */
+  if (noResult != "error" && noResult != "raise" && noResult != "nan")
+    RaiseError(PyExc_ValueError, "no_result: 'error' or 'nan' (or 'raise', the same as 'error'), not '" + noResult + "'");
   if (threads < 0) RaiseError(PyExc_ValueError, "threads: 0 for one per processor, or a count, not " + std::to_string(threads));
   std::vector<py::ssize_t> shape;
   InputArray rows = inputRows(controller, inputArray(controller, values), shape);
@@ -798,12 +800,13 @@ void BindController(py::module_& module) {
       .def("__call__", &callController,
            "The output for one input vector: c(x1, x2, ...), c([x1, x2, ...]) or by the inputs' names, "
            "c(error=x1, rate=x2).")
-      .def("evaluate", &evaluate, "x"_a, "no_result"_a = "raise", "threads"_a = 0,
+      .def("evaluate", &evaluate, "x"_a, "no_result"_a = "error", "threads"_a = 0,
            "The outputs for an array of shape (..., inputs), as an array of shape (...) (for one input a 1-D "
            "array is as many points), or for a dict (or DataFrame) of columns named as c.inputs, broadcast "
            "together; each output the bits of one evaluation, on "
            "`threads` threads (0 for one per processor, 1 for the calling thread alone). A row without output "
-           "(no rule active) raises NoResultError, its .row the row, or gives NaN with no_result='nan'.")
+           "(no rule active) raises NoResultError, its .row the row (no_result='error', as eval's --no-result "
+           "error; 'raise' is the same), or gives NaN with no_result='nan'.")
       .def("firing", &firing, "x"_a,
            "The firing strength of every rule, in rule-file order, for one input vector (rules,) or for an "
            "(n, inputs) array (n, rules).")

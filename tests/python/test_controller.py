@@ -109,6 +109,9 @@ def test_no_result_nan_marks_the_rows_without_output():
     assert found[1] == sugeno()(0, 0) and found[3] == sugeno()(-2.5, 0)
     with pytest.raises(ValueError, match="no_result"):
         sugeno().evaluate([[0, 0]], no_result="ignore")
+    for word in ("error", "raise"):  # eval's word, and the older name for it
+        with pytest.raises(trapeze.NoResultError):
+            sugeno().evaluate([[20, 0], [0, 0]], no_result=word)
 
 
 @pytest.mark.parametrize("make", [mamdani, sugeno])

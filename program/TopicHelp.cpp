@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 #include "BuiltinBlocks.h"
 
@@ -102,6 +103,25 @@ std::string ExampleBlockEntry(const BlockDialog& dialog) {
   return entry + "}}";
 }
 
+std::string MinimalModel(const BlockDialog& dialog) {
+  /* the blocks fed by crisp values, and a value for each of their ports */
+  struct Fed { const char* block; std::vector<const char*> inputs; };
+  static const Fed fed[] = {{"Gradex", {"3"}}, {"GradexDuo", {"[0, 0]"}}, {"ChainSet", {"0.05", "-0.02"}},
+                            {"ChainVal", {"0.05", "-0.02"}}, {"Apexel", {"1"}}};
+  const Fed* found = nullptr;
+  for (const Fed& one : fed) found = std::strcmp(one.block, dialog.block) == 0 ? &one : found;
+  if (found == nullptr) return "";
+  std::string name = dialog.block;
+  for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+  std::string model = "{\"steps\": 1, \"blocks\": [\n", lines;
+  for (size_t p = 0; p < found->inputs.size(); ++p) {
+    std::string source = "x" + std::to_string(p + 1);
+    model += "    {\"name\": \"" + source + "\", \"constant\": " + found->inputs[p] + "},\n";
+    lines += std::string(p == 0 ? "" : ", ") + "[\"" + source + "\", \"" + name + ":" + std::to_string(p + 1) + "\"]";
+  }
+  return model + "    " + ExampleBlockEntry(dialog) + "],\n  \"lines\": [" + lines + "], \"record\": [\"" + name + "\"]}";
+}
+
 void PrintBlockHelp(FILE* out, const BlockDialog& dialog) {
   std::fprintf(out, "%s: %s\n\nInputs: %s\nOutputs: %s\n\nDialog parameters, in order:\n", dialog.block, dialog.purpose,
                dialog.inputs, dialog.outputs);
@@ -118,4 +138,6 @@ void PrintBlockHelp(FILE* out, const BlockDialog& dialog) {
                "Lines feed its input ports and \"record\" names it to see its output; trapeze help\n"
                "model tells the rest of the model file.\n",
                ExampleBlockEntry(dialog).c_str());
+  std::string model = MinimalModel(dialog);
+  if (!model.empty()) std::fprintf(out, "\nA whole model, run beside the data files it names:\n\n  %s\n", model.c_str());
 }

@@ -31,3 +31,7 @@ void PrintBlockHelp(FILE* out, const BlockDialog& dialog);
 
 /* The block entry of PrintBlockHelp: {"name": ..., "sfunction": ..., "parameters": {...}}. */
 std::string ExampleBlockEntry(const BlockDialog& dialog);
+
+/* A whole model that runs the block fed by constant sources, for a block fed by crisp values;
+ * empty for a block whose inputs other blocks' signals must give. */
+std::string MinimalModel(const BlockDialog& dialog);

@@ -88,6 +88,15 @@ TEST(CommandLine, HelpTellsTheModelFileAndEveryBlock) {
     HostResult sized = RunHost({"sizes", block, entry[1].str()});
     EXPECT_NE(sized.exitCode, 2) << block << " takes its example's names: " << sized.err;
   }
+  /* a block fed by crisp values gets a whole model, which runs beside its example's files */
+  for (auto [block, folder] : {std::pair{"ChainSet", "tank"}, {"ChainVal", "tank-sugeno"}, {"Gradex", "gradex"}}) {
+    std::string text = RunHost({"help", block}).out;
+    size_t whole = text.find("A whole model, run beside the data files it names:\n\n");
+    ASSERT_NE(whole, std::string::npos) << text;
+    HostResult run = RunHostIn(SourcePath(std::string("examples/") + folder), text.substr(whole + 52), {"run", "-"});
+    EXPECT_EQ(run.exitCode, 0) << block << ": " << run.err;
+    EXPECT_EQ(ParseCsv(run.out).size(), 2u) << run.out;
+  }
   HostResult unknown = RunHost({"help", "Chainsat"});
   EXPECT_EQ(unknown.exitCode, 2);
   EXPECT_EQ(unknown.err.rfind("trapeze: help: no command or block 'Chainsat'; did you mean ChainSet?\n", 0), 0u) << unknown.err;

@@ -90,8 +90,7 @@ std::string sharedWarning(const CheckedModel& model, const BlockEntry& entry, co
       mxGetString(parameter, buffer.data(), mwSize(buffer.size()));
       std::istringstream names(buffer.data());
       for (std::string name; names >> name;) {
-        std::filesystem::path path(name);
-        std::string full = path.is_absolute() ? name : (std::filesystem::path(model.folder) / path).string();
+        std::string full = ModelDataPath(model, name);
         for (const SetFile& target : targets)
           if (sameFile(full, target.path)) warning += target.path + " is also named by " + other.place + " \"" + other.name + "\"\n";
       }

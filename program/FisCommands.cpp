@@ -71,11 +71,6 @@ std::vector<std::string> splitNames(const std::string& list) {
   return names;
 }
 
-std::string inFolder(const CheckedModel& model, const std::string& name) {
-  std::filesystem::path path(name);
-  return path.is_absolute() ? name : (std::filesystem::path(model.folder) / path).string();
-}
-
 /* ChainSet's defuzzification file and codes, truncated as the block truncates them. */
 bool readMamdaniCodes(const BlockEntry& entry, const CheckedModel& model, ControllerDialog& block) {
   double aggregation, weighting, conjunction, method;
@@ -86,7 +81,7 @@ bool readMamdaniCodes(const BlockEntry& entry, const CheckedModel& model, Contro
     return false;
   block.aggregation = TruncateCode(aggregation), block.weighting = TruncateCode(weighting);
   block.conjunction = TruncateCode(conjunction), block.method = DefuzzMethodCode(method);
-  block.defuzzFile = inFolder(model, block.defuzzFile);
+  block.defuzzFile = ModelDataPath(model, block.defuzzFile);
   return true;
 }
 
@@ -103,10 +98,10 @@ bool readControllerEntry(const CheckedModel& model, const BlockEntry& entry, Con
   }
   for (const std::string& file : splitNames(list)) {
     block.inputNames.push_back(std::filesystem::path(file).stem().string());
-    block.partitionFiles.push_back(inFolder(model, file));
+    block.partitionFiles.push_back(ModelDataPath(model, file));
   }
   block.inputNames = NameControllerInputs(model, entry.name, block.inputNames);
-  block.ruleFile = inFolder(model, block.ruleFile);
+  block.ruleFile = ModelDataPath(model, block.ruleFile);
   return true;
 }
 

@@ -42,7 +42,7 @@ std::string findInput(const CheckedModel& model, const FileIdentity& target) {
   if (model.file != "-" && isSameFile(identify(model.file), target)) return "the model file";
   for (const BlockEntry& block : model.blocks)
     for (const std::string& name : BlockDataFiles(block))
-      if (!name.empty() && isSameFile(identify(std::filesystem::path(model.folder) / name), target))
+      if (!name.empty() && isSameFile(identify(ModelDataPath(model, name)), target))
         return "the data file " + name + " of " + block.place;
   return "";
 }

@@ -184,12 +184,6 @@ std::unique_ptr<PyController> openMamdani(const py::object& partitions, const py
 
 /* ---- a controller block of a model ---- */
 
-/* The model's relative data-file names are taken in its folder. */
-std::string inModelFolder(const CheckedModel& model, const std::string& name) {
-  std::filesystem::path path(name);
-  return path.is_absolute() || model.folder.empty() ? name : (std::filesystem::path(model.folder) / path).string();
-}
-
 /* The texts and codes of a ChainSet or ChainVal block's dialog, its files read in the
  * model's folder; false when the parameters are not those of the block. */
 bool readBlockTexts(const CheckedModel& model, const BlockEntry& entry, ControllerKind kind, ControllerTexts& texts,
@@ -206,10 +200,10 @@ bool readBlockTexts(const CheckedModel& model, const BlockEntry& entry, Controll
   if (!read) return false;
   std::istringstream names(list);
   for (std::string name; names >> name;) files.push_back(name);
-  for (const std::string& file : files) texts.partitions.push_back(keptText(inModelFolder(model, file)));
-  texts.rules = keptText(inModelFolder(model, rules));
+  for (const std::string& file : files) texts.partitions.push_back(keptText(ModelDataPath(model, file)));
+  texts.rules = keptText(ModelDataPath(model, rules));
   if (texts.mamdani) {
-    texts.defuzzification = keptText(inModelFolder(model, defuzzification));
+    texts.defuzzification = keptText(ModelDataPath(model, defuzzification));
     texts.aggregation = TruncateCode(aggregation), texts.weighting = TruncateCode(weighting);
     texts.conjunction = TruncateCode(conjunction), texts.method = TruncateCode(method), texts.points = points;
   }

@@ -432,6 +432,11 @@ void ReleaseModel(CheckedModel& model) {
   model.blocks.clear();
 }
 
+std::string ModelDataPath(const CheckedModel& model, const std::string& name) {
+  std::filesystem::path path(name);
+  return path.is_absolute() || model.folder.empty() ? name : (std::filesystem::path(model.folder) / path).string();
+}
+
 std::vector<std::string> BlockDataFiles(const BlockEntry& block) {
   if (block.builtin != nullptr) return ListBuiltinDataFiles(block.settings);
   std::vector<std::string> names;
@@ -454,7 +459,7 @@ std::vector<std::string> ModelInputFiles(const CheckedModel& model) {
   if (model.file != "-") files.push_back(std::filesystem::absolute(model.file).string());
   for (const BlockEntry& block : model.blocks)
     for (const std::string& name : BlockDataFiles(block))
-      if (!name.empty()) files.push_back((std::filesystem::path(model.folder) / name).string());
+      if (!name.empty()) files.push_back(ModelDataPath(model, name));
   return files;
 }
 

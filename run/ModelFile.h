@@ -58,6 +58,10 @@ bool ReadParameterList(const std::string& text, const std::string& block, std::v
 /* Releases the dialog parameters the model owns. */
 void ReleaseModel(CheckedModel& model);
 
+/* Where a data-file name of the model lies: an absolute name as it is, any other in the
+ * model's folder (where the blocks take it; the current folder for a model with none). */
+std::string ModelDataPath(const CheckedModel& model, const std::string& name);
+
 /* The files a block may read: what its text parameters name (each whole text, and each part
  * between blanks or semicolons, as blocks that take lists of files split them), relative to
  * the model's folder, or a built-in block's data files. */

@@ -5,6 +5,8 @@
 #include <httplib.h>
 
 #include <cstring>
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "BlockDialogs.h"
@@ -20,6 +22,7 @@
 struct DesignServer {
   httplib::Server http;
   std::thread listening;
+  std::atomic<bool> ended{false}; /* the listening thread has returned */
   int port = 0;
 };
 
@@ -284,7 +287,12 @@ DesignServer* StartDesignServer(DesignSite& site, int port, std::string& error) 
         server->http.listen_after_bind();
       } catch (...) {
       }
+      server->ended = true;
     });
+    /* until the listening thread runs, the server's stop would be lost and the thread left in
+     * accept: a stop signal at once after the address is printed would hang the program */
+    while (!server->http.is_running() && !server->ended)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return server;
   } catch (const std::exception& failure) {
     error = std::string("cannot start the page's server: ") + failure.what();

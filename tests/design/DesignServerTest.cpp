@@ -456,6 +456,16 @@ TEST(DesignServer, EveryStopSignalEndsItWithStatusZero) {
   }
 }
 
+/* A stop at once after the address is printed, before the server may have begun to listen,
+ * still ends it: the server listens before the address goes out. */
+TEST(DesignServer, AStopRightAfterTheAddressEndsIt) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    Designer designer;
+    ASSERT_GT(designer.port, 0);
+    EXPECT_EQ(designer.stop(SIGTERM), 0) << "attempt " << attempt;
+  }
+}
+
 TEST(DesignServer, ABusyPortOrANonControllerBlockIsRefused) {
   Designer first;
   ASSERT_GT(first.port, 0);

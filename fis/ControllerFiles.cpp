@@ -96,6 +96,19 @@ std::string FormatNumber(double value) {
   return std::string(text, result.ptr);
 }
 
+bool CheckExchangeNames(const ExchangeController& plan, bool (*check)(const std::string& name, std::string& error),
+                        std::string& error) {
+  std::vector<const ExchangeVariable*> variables;
+  for (const ExchangeVariable& input : plan.inputs) variables.push_back(&input);
+  variables.push_back(&plan.outputs[0].variable);
+  for (const ExchangeVariable* variable : variables) {
+    if (!check(variable->name, error)) return false;
+    for (const ExchangeTerm& term : variable->terms)
+      if (!check(term.name, error)) return false;
+  }
+  return true;
+}
+
 std::string PartitionText(const std::vector<ExchangeTerm>& terms) {
   std::string text = std::to_string(terms.size()) + "\n";
   for (const ExchangeTerm& term : terms)

@@ -62,6 +62,11 @@ std::string FormatNumber(double value);
  * a line, its name and corners. */
 std::string PartitionText(const std::vector<ExchangeTerm>& terms);
 
+/* True when `check` passes the name of every input, of the first output and of each of their
+ * terms, as a format's writer asks; false with the first refusal's `error`. */
+bool CheckExchangeNames(const ExchangeController& plan, bool (*check)(const std::string& name, std::string& error),
+                        std::string& error);
+
 /* The names of the files of a variable: its partition, an output's rules and
  * defuzzification. */
 std::string PartitionFileName(const ExchangeVariable& input);

@@ -35,18 +35,6 @@ bool checkName(const std::string& name, std::string& error) {
   return true;
 }
 
-bool checkNames(const ExchangeController& plan, std::string& error) {
-  std::vector<const ExchangeVariable*> variables;
-  for (const ExchangeVariable& input : plan.inputs) variables.push_back(&input);
-  variables.push_back(&plan.outputs[0].variable);
-  for (const ExchangeVariable* variable : variables) {
-    if (!checkName(variable->name, error)) return false;
-    for (const ExchangeTerm& term : variable->terms)
-      if (!checkName(term.name, error)) return false;
-  }
-  return true;
-}
-
 std::string point(double x, double y) { return "(" + FormatNumber(x) + ", " + FormatNumber(y) + ")"; }
 
 /* A trapezoid as the points that draw it; an infinite shoulder is the level beyond the last
@@ -124,7 +112,7 @@ bool ruleBlockText(const ExchangeController& plan, std::string& text, std::strin
 bool WriteFclText(const ExchangeController& plan, std::string& text, std::vector<std::string>& warnings, std::string& error) {
   const ExchangeOutput& output = plan.outputs[0];
   std::string defuzzify, rules;
-  if (!checkNames(plan, error) || !defuzzifyText(output, defuzzify, warnings, error) || !ruleBlockText(plan, rules, error))
+  if (!CheckExchangeNames(plan, checkName, error) || !defuzzifyText(output, defuzzify, warnings, error) || !ruleBlockText(plan, rules, error))
     return false;
   text = "// " + output.variable.name + ", written by Trapeze\nFUNCTION_BLOCK " + output.variable.name + "\n\n" + declarations(plan);
   for (const ExchangeVariable& input : plan.inputs) text += fuzzifyText(input);

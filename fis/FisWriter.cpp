@@ -16,18 +16,6 @@ bool checkName(const std::string& name, std::string& error) {
   return refuse(error, "the name " + name + " holds a quote, which a .fis text cannot write");
 }
 
-bool checkNames(const ExchangeController& plan, std::string& error) {
-  std::vector<const ExchangeVariable*> variables;
-  for (const ExchangeVariable& input : plan.inputs) variables.push_back(&input);
-  variables.push_back(&plan.outputs[0].variable);
-  for (const ExchangeVariable* variable : variables) {
-    if (!checkName(variable->name, error)) return false;
-    for (const ExchangeTerm& term : variable->terms)
-      if (!checkName(term.name, error)) return false;
-  }
-  return true;
-}
-
 /* Says which Range an input whose shoulders run to infinity is written with: the span of its
  * finite corners, as the .fis tools take no infinite Range. */
 void warnInfiniteShoulders(const ExchangeVariable& input, std::vector<std::string>& warnings) {
@@ -108,7 +96,7 @@ bool CheckExportedCodes(const ExchangeOutput& output, const std::string& format,
 bool WriteFisText(const ExchangeController& plan, std::string& text, std::vector<std::string>& warnings, std::string& error) {
   const ExchangeOutput& output = plan.outputs[0];
   std::string conjunction = "prod", method = "wtaver";
-  if (!checkNames(plan, error)) return false;
+  if (!CheckExchangeNames(plan, checkName, error)) return false;
   if (output.kind == MamdaniController && !mamdaniMethods(output, conjunction, method, error)) return false;
   if (output.kind == MamdaniController && output.points != 101)
     warnings.push_back("the number of points " + FormatNumber(output.points) +

@@ -25,18 +25,6 @@ bool checkName(const std::string& name, std::string& error) {
   return true;
 }
 
-bool checkNames(const ExchangeController& plan, std::string& error) {
-  std::vector<const ExchangeVariable*> variables;
-  for (const ExchangeVariable& input : plan.inputs) variables.push_back(&input);
-  variables.push_back(&plan.outputs[0].variable);
-  for (const ExchangeVariable* variable : variables) {
-    if (!checkName(variable->name, error)) return false;
-    for (const ExchangeTerm& term : variable->terms)
-      if (!checkName(term.name, error)) return false;
-  }
-  return true;
-}
-
 std::string termText(const ExchangeTerm& term, ControllerKind kind) {
   if (kind == SugenoController) return "Constant " + FormatNumber(term.a);
   if (term.b == term.c)
@@ -88,7 +76,7 @@ bool rulesText(const ExchangeController& plan, std::string& text, std::string& e
 bool WriteFllText(const ExchangeController& plan, std::string& text, std::vector<std::string>&, std::string& error) {
   const ExchangeOutput& output = plan.outputs[0];
   std::string settings, operators, rules;
-  if (!checkNames(plan, error) || !methodsText(output, settings, operators, error) || !rulesText(plan, rules, error)) return false;
+  if (!CheckExchangeNames(plan, checkName, error) || !methodsText(output, settings, operators, error) || !rulesText(plan, rules, error)) return false;
   text = "Engine: " + output.variable.name + "\n";
   for (const ExchangeVariable& input : plan.inputs) text += variableText("InputVariable", input, "", MamdaniController);
   text += variableText("OutputVariable", output.variable, settings, output.kind);

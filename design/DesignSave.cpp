@@ -1,8 +1,6 @@
 /* trapeze designer: a design saved into its block's files. */
 #include "DesignSave.h"
 
-#include <simdjson.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +9,7 @@
 #include "BlockDialogs.h"
 #include "DesignView.h"
 #include "FileSet.h"
+#include "ModelDocument.h"
 #include "ShortestNumber.h"
 
 namespace {
@@ -110,59 +109,25 @@ std::string changedSinceOpened(const std::vector<SetFile>& targets, const Opened
   return "";
 }
 
-std::string_view trimmed(std::string_view token) {
-  while (!token.empty() && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' || token.back() == '\r'))
-    token.remove_suffix(1);
-  return token;
-}
-
-/* Where the value of an edited parameter stands in the padded text, and whether it is a
- * code's name rather than a number. */
-struct ParameterToken {
-  std::string_view text;
-  bool named = false;
-};
-
-bool readToken(simdjson::ondemand::value value, ParameterToken& token) {
-  simdjson::ondemand::json_type type;
-  if (value.type().get(type) || (type != simdjson::ondemand::json_type::number && type != simdjson::ondemand::json_type::string))
-    return false;
-  token = {trimmed(value.raw_json_token()), type == simdjson::ondemand::json_type::string};
-  return true;
-}
-
-/* The tokens of the edited parameters of `block`: by place in a list of parameters, by name
- * in an object of them. */
-bool findParameterTokens(simdjson::ondemand::document& document, const std::string& block,
-                         const std::vector<ParameterEdit>& edits, std::vector<ParameterToken>& tokens) {
-  simdjson::ondemand::array blocks;
-  if (document["blocks"].get_array().get(blocks)) return false;
-  for (auto element : blocks) {
-    simdjson::ondemand::object object;
-    std::string_view name;
-    if (element.get_object().get(object) || object.find_field_unordered("name").get_string().get(name) || name != block)
-      continue;
-    simdjson::ondemand::value parameters;
-    simdjson::ondemand::json_type type;
-    if (object.find_field_unordered("parameters").get(parameters) || parameters.type().get(type)) return false;
-    tokens.assign(edits.size(), ParameterToken{});
-    if (type == simdjson::ondemand::json_type::array) {
-      int place = 0;
-      for (auto parameter : parameters.get_array()) {
-        for (size_t k = 0; k < edits.size(); ++k)
-          if (edits[k].place == place && (parameter.error() || !readToken(parameter.value_unsafe(), tokens[k]))) return false;
-        ++place;
-      }
-    } else if (type == simdjson::ondemand::json_type::object) {
-      for (auto field : parameters.get_object()) {
-        std::string_view key;
-        if (field.error() || field.unescaped_key().get(key)) return false;
-        for (size_t k = 0; k < edits.size(); ++k)
-          if (key == edits[k].name && !readToken(field.value(), tokens[k])) return false;
-      }
+/* The values of the edited parameters of `block` in the model's document: by place in a list
+ * of parameters, by name in an object of them; false when the block or one of them is not
+ * there, or is neither a number nor a code's name. */
+bool findParameterValues(const JsonValue& model, const std::string& block, const std::vector<ParameterEdit>& edits,
+                         std::vector<const JsonValue*>& values) {
+  const JsonValue* blocks = model.find("blocks");
+  if (blocks == nullptr || !blocks->isList()) return false;
+  for (const JsonValue& entry : blocks->items) {
+    const JsonValue* name = entry.find("name");
+    if (name == nullptr || !name->isText() || name->text != block) continue;
+    const JsonValue* parameters = entry.find("parameters");
+    if (parameters == nullptr) return false;
+    for (const ParameterEdit& edit : edits) {
+      const JsonValue* value = !parameters->isList()                         ? parameters->find(edit.name)
+                               : size_t(edit.place) < parameters->items.size() ? &parameters->items[size_t(edit.place)]
+                                                                              : nullptr;
+      if (value == nullptr || !(value->isNumber() || value->isText())) return false;
+      values.push_back(value);
     }
-    for (const ParameterToken& token : tokens)
-      if (token.text.empty()) return false;
     return true;
   }
   return false;
@@ -180,19 +145,17 @@ std::string parameterText(const ParameterEdit& edit, bool named) {
 
 bool ReplaceParameters(const std::string& text, const std::string& block, const std::vector<ParameterEdit>& edits,
                        std::string& edited, std::string& error) {
-  simdjson::padded_string padded(text);
-  simdjson::ondemand::parser parser;
-  simdjson::ondemand::document document;
-  std::vector<ParameterToken> tokens;
-  if (parser.iterate(padded).get(document) || !findParameterTokens(document, block, edits, tokens))
+  ModelDocument document;
+  std::vector<const JsonValue*> values;
+  if (!ReadModelDocument(text, document, error) || !findParameterValues(document.root, block, edits, values))
     return error = "the model's text holds no methods of block " + block + "'s parameters where they are looked for", false;
-  /* replaced from the last to the first, so that the earlier offsets stay right */
+  /* replaced from the last to the first, so that the earlier places stay right */
   std::vector<size_t> order(edits.size());
   for (size_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return tokens[a].text.data() > tokens[b].text.data(); });
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return values[a]->begin > values[b]->begin; });
   edited = text;
   for (size_t k : order)
-    edited.replace(size_t(tokens[k].text.data() - padded.data()), tokens[k].text.size(), parameterText(edits[k], tokens[k].named));
+    edited.replace(values[k]->begin, values[k]->end - values[k]->begin, parameterText(edits[k], values[k]->isText()));
   return true;
 }
 

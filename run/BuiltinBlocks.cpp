@@ -6,13 +6,11 @@
 #include <filesystem>
 #include <initializer_list>
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <numbers>
 
 #include "CsvReader.h"
+#include "ModelDocument.h"
 #include "ModelFile.h"
-
-using nlohmann::json;
 
 namespace {
 
@@ -27,28 +25,35 @@ double timeOf(const BuiltinBlock& block, long step) { return double(step) * bloc
 
 // ---- reading the parameters
 
-bool isFiniteNumber(const json& value) { return value.is_number() && std::isfinite(value.get<double>()); }
+/* The member `key` of an object; a null value when it has none. */
+const JsonValue& memberOf(const JsonValue& object, const char* key) {
+  static const JsonValue none;
+  const JsonValue* found = object.find(key);
+  return found != nullptr ? *found : none;
+}
+
+bool isFiniteNumber(const JsonValue& value) { return value.isNumber() && std::isfinite(value.number); }
 
 /* A number or a non-empty list of numbers, as a vector. */
-bool readVector(const json& value, std::vector<double>& vector) {
-  if (value.is_number()) {
-    vector = {value.get<double>()};
+bool readVector(const JsonValue& value, std::vector<double>& vector) {
+  if (value.isNumber()) {
+    vector = {value.number};
     return true;
   }
-  if (!value.is_array() || value.empty()) return false;
-  for (const json& element : value) {
-    if (!element.is_number()) return false;
-    vector.push_back(element.get<double>());
+  if (!value.isList() || value.items.empty()) return false;
+  for (const JsonValue& element : value.items) {
+    if (!element.isNumber()) return false;
+    vector.push_back(element.number);
   }
   return true;
 }
 
 /* A non-empty list of finite numbers. */
-bool readFiniteList(const json& value, std::vector<double>& list) {
-  if (!value.is_array() || value.empty()) return false;
-  for (const json& element : value) {
+bool readFiniteList(const JsonValue& value, std::vector<double>& list) {
+  if (!value.isList() || value.items.empty()) return false;
+  for (const JsonValue& element : value.items) {
     if (!isFiniteNumber(element)) return false;
-    list.push_back(element.get<double>());
+    list.push_back(element.number);
   }
   return true;
 }
@@ -73,71 +78,71 @@ bool isOneOf(std::initializer_list<const char*> names, const std::string& key) {
 
 /* The object of a kind such as {"time": 2, "after": 5}: its number keys read, every other
  * key one of `others` (which the kind reads itself). */
-bool readObject(const json& value, const std::string& noun, std::initializer_list<NumberKey> numbers,
+bool readObject(const JsonValue& value, const std::string& noun, std::initializer_list<NumberKey> numbers,
                 std::initializer_list<const char*> others, BuiltinParameters& parameters, std::string& error) {
-  if (!value.is_object()) return fail(error, noun + " is an object of its settings");
-  for (const auto& item : value.items()) {
-    const NumberKey* number = findNumberKey(numbers, item.key());
-    if (number == nullptr && !isOneOf(others, item.key()))
-      return fail(error, noun + " has no setting \"" + item.key() + "\"");
-    if (number != nullptr && !isFiniteNumber(item.value()))
-      return fail(error, noun + "'s \"" + item.key() + "\" is a finite number");
-    if (number != nullptr) parameters.*number->field = item.value().get<double>();
+  if (!value.isObject()) return fail(error, noun + " is an object of its settings");
+  for (const JsonMember& item : value.members) {
+    const NumberKey* number = findNumberKey(numbers, item.key);
+    if (number == nullptr && !isOneOf(others, item.key))
+      return fail(error, noun + " has no setting \"" + item.key + "\"");
+    if (number != nullptr && !isFiniteNumber(item.value))
+      return fail(error, noun + "'s \"" + item.key + "\" is a finite number");
+    if (number != nullptr) parameters.*number->field = item.value.number;
   }
   for (const NumberKey& number : numbers)
     if (number.required && !value.contains(number.key)) return fail(error, noun + " needs \"" + number.key + "\"");
   return true;
 }
 
-bool readConstant(const json& value, BuiltinParameters& parameters, std::string& error) {
+bool readConstant(const JsonValue& value, BuiltinParameters& parameters, std::string& error) {
   parameters.values.emplace_back();
   return readVector(value, parameters.values[0]) || fail(error, "a constant is a number or a list of numbers");
 }
 
-bool readDelay(const json& value, BuiltinParameters& parameters, std::string& error) {
+bool readDelay(const JsonValue& value, BuiltinParameters& parameters, std::string& error) {
   parameters.values.emplace_back();
   return readVector(value, parameters.values[0]) || fail(error, "a delay is a number or a list of numbers");
 }
 
-bool readGain(const json& value, BuiltinParameters& parameters, std::string& error) {
-  if (!value.is_number()) return fail(error, "a gain is a number");
-  parameters.gain = value.get<double>();
+bool readGain(const JsonValue& value, BuiltinParameters& parameters, std::string& error) {
+  if (!value.isNumber()) return fail(error, "a gain is a number");
+  parameters.gain = value.number;
   return true;
 }
 
 /* A text of one sign per input, each one of the two `signs`. */
-bool readSigns(const json& value, const char* signs, BuiltinParameters& parameters, std::string& error) {
+bool readSigns(const JsonValue& value, const char* signs, BuiltinParameters& parameters, std::string& error) {
   const std::string noun = signs[0] == '+' ? "a sum" : "a product";
-  if (!value.is_string() || value.get<std::string>().empty())
+  if (!value.isText() || value.text.empty())
     return fail(error, noun + " is a text of one sign per input, such as \"" + signs + "\"");
-  parameters.signs = value.get<std::string>();
+  parameters.signs = value.text;
   for (char sign : parameters.signs)
     if (sign != signs[0] && sign != signs[1])
       return fail(error, noun + "'s signs are '" + signs[0] + "' and '" + signs[1] + "'");
   return true;
 }
 
-bool readSum(const json& value, BuiltinParameters& parameters, std::string& error) {
+bool readSum(const JsonValue& value, BuiltinParameters& parameters, std::string& error) {
   return readSigns(value, "+-", parameters, error);
 }
 
-bool readProduct(const json& value, BuiltinParameters& parameters, std::string& error) {
+bool readProduct(const JsonValue& value, BuiltinParameters& parameters, std::string& error) {
   return readSigns(value, "*/", parameters, error);
 }
 
-bool readStep(const json& value, BuiltinParameters& parameters, std::string& error) {
+bool readStep(const JsonValue& value, BuiltinParameters& parameters, std::string& error) {
   using P = BuiltinParameters;
   return readObject(value, "a step", {{"time", &P::time, true}, {"before", &P::before, false}, {"after", &P::after, true}},
                     {}, parameters, error);
 }
 
-bool readRamp(const json& value, BuiltinParameters& parameters, std::string& error) {
+bool readRamp(const JsonValue& value, BuiltinParameters& parameters, std::string& error) {
   using P = BuiltinParameters;
   return readObject(value, "a ramp", {{"slope", &P::slope, true}, {"start", &P::start, false}, {"initial", &P::initial, false}},
                     {}, parameters, error);
 }
 
-bool readSine(const json& value, BuiltinParameters& parameters, std::string& error) {
+bool readSine(const JsonValue& value, BuiltinParameters& parameters, std::string& error) {
   using P = BuiltinParameters;
   return readObject(value, "a sine",
                     {{"amplitude", &P::amplitude, false}, {"frequency", &P::frequency, true},
@@ -145,7 +150,7 @@ bool readSine(const json& value, BuiltinParameters& parameters, std::string& err
                     {}, parameters, error);
 }
 
-bool readPulse(const json& value, BuiltinParameters& parameters, std::string& error) {
+bool readPulse(const JsonValue& value, BuiltinParameters& parameters, std::string& error) {
   using P = BuiltinParameters;
   if (!readObject(value, "a pulse",
                   {{"amplitude", &P::amplitude, false}, {"period", &P::period, true},
@@ -159,15 +164,15 @@ bool readPulse(const json& value, BuiltinParameters& parameters, std::string& er
 }
 
 /* A seed: a whole number from 0 to 2^64 - 1. */
-bool readSeed(const json& value, BuiltinParameters& parameters, std::string& error) {
-  if (!value.contains("seed")) return true;
-  if (!value["seed"].is_number_unsigned())
-    return fail(error, "a noise's \"seed\" is a whole number from 0 to 18446744073709551615");
-  parameters.seed = value["seed"].get<std::uint64_t>();
+bool readSeed(const JsonValue& value, BuiltinParameters& parameters, std::string& error) {
+  const JsonValue* seed = value.find("seed");
+  if (seed == nullptr) return true;
+  if (seed->kind != JsonKind::Unsigned) return fail(error, "a noise's \"seed\" is a whole number from 0 to 18446744073709551615");
+  parameters.seed = seed->whole;
   return true;
 }
 
-bool readNoise(const json& value, BuiltinParameters& parameters, std::string& error) {
+bool readNoise(const JsonValue& value, BuiltinParameters& parameters, std::string& error) {
   using P = BuiltinParameters;
   if (!readObject(value, "a noise",
                   {{"mean", &P::mean, false}, {"deviation", &P::deviation, false},
@@ -186,7 +191,7 @@ bool readNoise(const json& value, BuiltinParameters& parameters, std::string& er
   return true;
 }
 
-bool readSaturation(const json& value, BuiltinParameters& parameters, std::string& error) {
+bool readSaturation(const JsonValue& value, BuiltinParameters& parameters, std::string& error) {
   std::vector<double> limits;
   if (!readFiniteList(value, limits) || limits.size() != 2)
     return fail(error, "a saturation is its limits [lower, upper], two finite numbers");
@@ -196,7 +201,7 @@ bool readSaturation(const json& value, BuiltinParameters& parameters, std::strin
   return true;
 }
 
-bool readIntegrator(const json& value, BuiltinParameters& parameters, std::string& error) {
+bool readIntegrator(const JsonValue& value, BuiltinParameters& parameters, std::string& error) {
   using P = BuiltinParameters;
   parameters.lower = -Infinity;
   parameters.upper = Infinity;
@@ -204,8 +209,11 @@ bool readIntegrator(const json& value, BuiltinParameters& parameters, std::strin
                   parameters, error))
     return false;
   parameters.values.emplace_back();
-  const json initial = value.value("initial", json(0.0));
-  if (!readFiniteList(initial.is_array() ? initial : json::array({initial}), parameters.values[0]))
+  const JsonValue* initial = value.find("initial");
+  bool read = initial == nullptr ? (parameters.values[0] = {0.0}, true)
+              : initial->isList() ? readFiniteList(*initial, parameters.values[0])
+                                  : isFiniteNumber(*initial) && (parameters.values[0] = {initial->number}, true);
+  if (!read)
     return fail(error, "an integrator's \"initial\" is a finite number or a non-empty list of them");
   if (parameters.lower > parameters.upper) return fail(error, "an integrator's \"lower\" is at most its \"upper\"");
   for (double output : parameters.values[0])
@@ -214,10 +222,9 @@ bool readIntegrator(const json& value, BuiltinParameters& parameters, std::strin
   return true;
 }
 
-bool readLookup(const json& value, BuiltinParameters& parameters, std::string& error) {
+bool readLookup(const JsonValue& value, BuiltinParameters& parameters, std::string& error) {
   if (!readObject(value, "a lookup", {}, {"x", "y"}, parameters, error)) return false;
-  if (!value.contains("x") || !value.contains("y") || !readFiniteList(value["x"], parameters.x) ||
-      !readFiniteList(value["y"], parameters.y))
+  if (!readFiniteList(memberOf(value, "x"), parameters.x) || !readFiniteList(memberOf(value, "y"), parameters.y))
     return fail(error, "a lookup's \"x\" and \"y\" are non-empty lists of finite numbers");
   if (parameters.x.size() != parameters.y.size()) return fail(error, "a lookup's \"x\" and \"y\" are as long");
   for (size_t i = 1; i < parameters.x.size(); ++i)
@@ -225,29 +232,29 @@ bool readLookup(const json& value, BuiltinParameters& parameters, std::string& e
   return true;
 }
 
-bool readTransfer(const json& value, BuiltinParameters& parameters, std::string& error) {
+bool readTransfer(const JsonValue& value, BuiltinParameters& parameters, std::string& error) {
   if (!readObject(value, "a transfer", {}, {"numerator", "denominator"}, parameters, error)) return false;
-  if (!value.contains("numerator") || !value.contains("denominator") ||
-      !readFiniteList(value["numerator"], parameters.numerator) ||
-      !readFiniteList(value["denominator"], parameters.denominator))
+  if (!readFiniteList(memberOf(value, "numerator"), parameters.numerator) ||
+      !readFiniteList(memberOf(value, "denominator"), parameters.denominator))
     return fail(error, "a transfer's \"numerator\" and \"denominator\" are non-empty lists of finite numbers");
   if (parameters.denominator[0] == 0) return fail(error, "a transfer's first denominator coefficient is not 0");
   return true;
 }
 
-bool readFromCsv(const json& value, BuiltinParameters& parameters, std::string& error) {
+bool readFromCsv(const JsonValue& value, BuiltinParameters& parameters, std::string& error) {
   if (!readObject(value, "a from_csv", {}, {"file", "column", "interpolate"}, parameters, error)) return false;
   for (const char* key : {"file", "column"}) {
-    if (!value.contains(key) || !value[key].is_string() || value[key].get<std::string>().empty())
-      return fail(error, std::string("a from_csv's \"") + key + "\" is a non-empty text");
-    if (value[key].get_ref<const std::string&>().find('\0') != std::string::npos) /* a path would end there */
+    const JsonValue& field = memberOf(value, key);
+    if (!field.isText() || field.text.empty()) return fail(error, std::string("a from_csv's \"") + key + "\" is a non-empty text");
+    if (field.text.find('\0') != std::string::npos) /* a path would end there */
       return fail(error, std::string("a from_csv's \"") + key + "\" holds no NUL character");
   }
-  parameters.file = value["file"].get<std::string>();
-  parameters.column = value["column"].get<std::string>();
-  if (value.contains("interpolate") && !value["interpolate"].is_boolean())
+  parameters.file = memberOf(value, "file").text;
+  parameters.column = memberOf(value, "column").text;
+  const JsonValue* interpolate = value.find("interpolate");
+  if (interpolate != nullptr && interpolate->kind != JsonKind::Boolean)
     return fail(error, "a from_csv's \"interpolate\" is true or false");
-  parameters.interpolate = value.value("interpolate", true);
+  parameters.interpolate = interpolate == nullptr || interpolate->truth;
   return true;
 }
 

@@ -3,7 +3,6 @@
  * step over flat buffers (a pointer to each input's elements, one to the output's). */
 #pragma once
 #include <cstdint>
-#include <nlohmann/json_fwd.hpp>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,6 +31,7 @@ struct BuiltinParameters {
 };
 
 struct BuiltinKind;
+struct JsonValue;
 
 /* A built-in block in a run: its kind and parameters, its settled output width and what it
  * keeps between steps. Everything here is sized before the first step. */
@@ -63,7 +63,7 @@ struct BuiltinKind {
   const char* name; /* its key in the model file */
   /* Reads the key's value; false with `error` saying what is wrong with it. Null for a source,
    * whose steps the model's document reads flat as it is parsed. */
-  bool (*read)(const nlohmann::json& value, BuiltinParameters& parameters, std::string& error);
+  bool (*read)(const JsonValue& value, BuiltinParameters& parameters, std::string& error);
   BuiltinPorts (*ports)(const BuiltinParameters& parameters);
   /* Loads the data files the parameters name (relative to `folder`); null when there are none.
    * ExitBlockError with `error` for a file that cannot be opened, as a block's data file

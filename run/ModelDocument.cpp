@@ -1,140 +1,306 @@
-/* trapeze host: the JSON text of a model file. */
+/* trapeze run library: the JSON text of a model file. The On-Demand parser walks the text once,
+ * in order; every value it passes is read whole into the document (or, for a source, into its
+ * table of steps), so that the parser checks every byte: a text it reads is JSON, and the
+ * document holds what nlohmann's parser would make of it, each value with the place it has
+ * in the text. A text it refuses is diagnosed by nlohmann's parser, which says where and why
+ * in the words the model's messages have always had. */
 #include "ModelDocument.h"
 
 #include <simdjson.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <fast_float/fast_float.h>
+#include <nlohmann/json.hpp>
 
 #include "SourceScan.h"
 
-using nlohmann::json;
-using simdjson::dom::element;
-using simdjson::dom::element_type;
+namespace od = simdjson::ondemand;
 
 static_assert(MaxJsonDepth == simdjson::DEFAULT_MAX_DEPTH, "the bound is the depth simdjson's parser reads");
 
+const size_t JsonPaddingBytes = simdjson::SIMDJSON_PADDING;
+
+const JsonValue* JsonValue::find(std::string_view key) const {
+  auto at = std::lower_bound(members.begin(), members.end(), key,
+                             [](const JsonMember& member, std::string_view name) { return member.key < name; });
+  return at != members.end() && at->key == key ? &at->value : nullptr;
+}
+
+JsonValue* JsonValue::find(std::string_view key) {
+  return const_cast<JsonValue*>(static_cast<const JsonValue&>(*this).find(key));
+}
+
 namespace {
 
-bool failSource(SourceSteps& steps, const char* why) {
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+/* A walk of one text, or of what a scan left of it: where it stands, and where the source
+ * tables go. Places are those of the text the scan read, each cut source's `null` standing for
+ * the bytes it cut. */
+struct Walk {
+  od::document& document;
+  const char* text;
+  size_t size;
+  std::vector<SourceSteps>& sources;
+  std::vector<SourceCut>* cuts = nullptr; /* the scan's, in the order of the text; none for a whole text */
+  std::vector<size_t> shifts;             /* the bytes cut before each cut's `null`, and after the last */
+  size_t depth = 0;                       /* of the arrays and objects being read */
+
+  Walk(od::document& parsed, const std::string& read, std::vector<SourceSteps>& tables, std::vector<SourceCut>* scanned)
+      : document(parsed), text(read.data()), size(read.size()), sources(tables), cuts(scanned), shifts(1, 0) {
+    for (size_t k = 0; cuts != nullptr && k < cuts->size(); ++k)
+      shifts.push_back(shifts.back() + ((*cuts)[k].end - (*cuts)[k].begin) - 4);
+  }
+
+  /* The text's place of a byte of what the walk reads. */
+  size_t placeOf(size_t offset) const {
+    if (cuts == nullptr) return offset;
+    auto after = std::lower_bound(cuts->begin(), cuts->end(), offset,
+                                  [](const SourceCut& cut, size_t at) { return cut.restAt < at; });
+    return offset + shifts[size_t(after - cuts->begin())];
+  }
+  size_t offsetOf(const char* at) const { return placeOf(size_t(at - text)); }
+
+  /* The scan's source whose `null` stands at `at`; none when the scan cut none there. */
+  SourceCut* cutAt(const char* at) const {
+    if (cuts == nullptr) return nullptr;
+    size_t offset = size_t(at - text);
+    auto found = std::lower_bound(cuts->begin(), cuts->end(), offset,
+                                  [](const SourceCut& cut, size_t restAt) { return cut.restAt < restAt; });
+    return found != cuts->end() && found->restAt == offset ? &*found : nullptr;
+  }
+
+  /* Where the value just read ends: before the blanks ahead of the next token, or of the end. */
+  size_t endOfRead() {
+    const char* next = nullptr;
+    size_t end = document.current_location().get(next) ? size : size_t(next - text);
+    while (end > 0 && isBlank(text[end - 1])) --end;
+    return placeOf(end);
+  }
+};
+
+template <class Value> bool readValue(Walk& walk, Value& value, JsonValue& out, int objectDepth);
+
+/* An array or object being read, one deeper than what holds it; past MaxJsonDepth the text is
+ * refused, as it nests deeper than every reader of a document may recurse. */
+struct Nesting {
+  Walk& walk;
+  explicit Nesting(Walk& within) : walk(within) { ++walk.depth; }
+  ~Nesting() { --walk.depth; }
+  bool tooDeep() const { return walk.depth > MaxJsonDepth; }
+};
+
+/* A number as nlohmann's parser types it: whole with a minus sign and within int64 Signed,
+ * whole without one and within uint64 Unsigned, anything else a double. */
+template <class Value> bool readNumber(Value& value, const char* at, JsonValue& out) {
+  if (*at == '-' ? !value.get_int64().get(out.integer) : !value.get_uint64().get(out.whole)) {
+    out.kind = *at == '-' ? JsonKind::Signed : JsonKind::Unsigned;
+    out.number = *at == '-' ? double(out.integer) : double(out.whole);
+    return true;
+  }
+  out.kind = JsonKind::Real;
+  return !value.get_double().get(out.number);
+}
+
+template <class Value> bool readList(Walk& walk, Value& value, JsonValue& out, int objectDepth) {
+  Nesting nesting(walk);
+  od::array list;
+  if (nesting.tooDeep() || value.get_array().get(list)) return false;
+  out.kind = JsonKind::List;
+  for (auto element : list) {
+    od::value item;
+    if (std::move(element).get(item)) return false;
+    out.items.emplace_back();
+    if (!readValue(walk, item, out.items.back(), objectDepth)) return false;
+  }
+  return true;
+}
+
+/* The object depth of a block's entry, whose "source" is read flat, and of what lies within a source. */
+constexpr int BlockDepth = 2, WithinSource = 3;
+
+/* Reads, to check it, each value from `at` to `end` of a list the walk no longer reads as steps. */
+bool readRemaining(Walk& walk, od::array_iterator& at, od::array_iterator end) {
+  for (JsonValue ignored; at != end; ++at, ignored = JsonValue()) {
+    od::value item;
+    if ((*at).get(item) || !readValue(walk, item, ignored, WithinSource)) return false;
+  }
+  return true;
+}
+
+/* True when a number that fast_float read whole is one that JSON writes, -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?:
+ * fast_float also reads "inf", "nan", ".5", "01" and "1.". */
+bool isJsonNumber(std::string_view token) {
+  size_t first = token[0] == '-' ? 1 : 0;
+  auto isDigit = [&token](size_t at) { return at < token.size() && token[at] >= '0' && token[at] <= '9'; };
+  if (!isDigit(first) || (token[first] == '0' && isDigit(first + 1))) return false;
+  size_t dot = token.find('.', first);
+  return dot == std::string_view::npos || isDigit(dot + 1);
+}
+
+/* A number of a source's step, read from its token, which the parser leaves unchecked until it is
+ * read: here checked as JSON and read by fast_float, correctly rounded as the parser would, at
+ * a third of its time a number. One beyond the range of a double is not JSON that a model may
+ * hold; a whole "-0" is 0, as for every other reading of a whole number. */
+bool readStepNumber(od::value& value, double& number) {
+  std::string_view token = value.raw_json_token();
+  while (!token.empty() && isBlank(token.back())) token.remove_suffix(1);
+  const char* end = token.data() + token.size();
+  if (fast_float::from_chars(token.data(), end, number).ptr != end || !isJsonNumber(token) || !std::isfinite(number)) return false;
+  if (number == 0.0 && std::signbit(number) && token.find_first_of(".eE") == std::string_view::npos) number = 0.0;
+  return true;
+}
+
+enum class StepRead { Read, Refused, NotJson };
+
+/* A step refused with `why`: the value it refuses read to be checked, and the rest of its list after it. */
+StepRead refuse(Walk& walk, SourceSteps& steps, const char* why, od::value* value = nullptr,
+                od::array_iterator* at = nullptr, od::array_iterator end = {}) {
   steps.error = why;
   steps.values.clear();
-  return false;
+  JsonValue ignored;
+  if (value != nullptr && !readValue(walk, *value, ignored, WithinSource)) return StepRead::NotJson;
+  if (at != nullptr && !(++*at, readRemaining(walk, *at, end))) return StepRead::NotJson;
+  return StepRead::Refused;
 }
 
-/* Appends a step, a number or a non-empty list of numbers, of the source's width. */
-bool readStep(element step, SourceSteps& steps) {
-  double value = 0.0;
-  if (!step.get_double().get(value)) {
-    steps.values.push_back(value);
-    return steps.width == 1 || failSource(steps, "every step of a source has the same width");
+/* Appends a step, a number or a non-empty list of numbers, of the source's width (the first
+ * step sets it). */
+StepRead readStep(Walk& walk, od::value step, SourceSteps& steps, bool first) {
+  const char* const sameWidth = "every step of a source has the same width";
+  const char* const numbers = "a source step is a number or a list of numbers";
+  od::json_type type;
+  if (step.type().get(type)) return StepRead::NotJson;
+  double number = 0.0;
+  if (type == od::json_type::number) {
+    if (!readStepNumber(step, number)) return StepRead::NotJson;
+    steps.values.push_back(number);
+    if (first) steps.width = 1;
+    return steps.width == 1 ? StepRead::Read : refuse(walk, steps, sameWidth);
   }
-  simdjson::dom::array vector;
-  if (step.get_array().get(vector) || vector.size() == 0)
-    return failSource(steps, "a source step is a number or a list of numbers");
+  od::array vector;
+  od::array_iterator at, end;
+  if (type != od::json_type::array) return refuse(walk, steps, numbers, &step);
+  Nesting nesting(walk);
+  if (nesting.tooDeep() || step.get_array().get(vector) || vector.begin().get(at) || vector.end().get(end)) return StepRead::NotJson;
   size_t width = 0;
-  for (element number : vector) {
-    if (number.get_double().get(value)) return failSource(steps, "a source step is a number or a list of numbers");
-    steps.values.push_back(value);
-    ++width;
+  for (; at != end; ++at, ++width) {
+    od::value item;
+    if ((*at).get(item) || item.type().get(type)) return StepRead::NotJson;
+    if (type != od::json_type::number) return refuse(walk, steps, numbers, &item, &at, end);
+    if (!readStepNumber(item, number)) return StepRead::NotJson;
+    steps.values.push_back(number);
   }
-  return width == size_t(steps.width) || failSource(steps, "every step of a source has the same width");
+  if (width == 0) return refuse(walk, steps, numbers);
+  if (first) steps.width = int(width);
+  return width == size_t(steps.width) ? StepRead::Read : refuse(walk, steps, sameWidth);
 }
 
-/* A source's entry read flat; a first step sets the width every step then has. */
-void readSource(element entry, SourceSteps& steps) {
-  steps = SourceSteps();
-  simdjson::dom::array list;
-  if (entry.get_array().get(list) || list.size() == 0) {
-    failSource(steps, "a source is a non-empty list of values or of vectors");
-    return;
+/* A block's source read flat into a table of its own; the value in the document a Steps one.
+ * A source the table refuses is still read through, so that the text is checked whole. */
+bool readSource(Walk& walk, od::value& value, JsonValue& out) {
+  const char* start = nullptr;
+  od::json_type type;
+  if (value.current_location().get(start) || value.type().get(type)) return false;
+  out.kind = JsonKind::Steps;
+  out.begin = walk.offsetOf(start);
+  out.steps = walk.sources.size();
+  SourceSteps& steps = walk.sources.emplace_back();
+  if (SourceCut* cut = walk.cutAt(start); cut != nullptr) {
+    bool isNull = false;
+    steps = std::move(cut->steps);
+    out.begin = cut->begin;
+    out.end = cut->end;
+    return !value.is_null().get(isNull) && isNull;
   }
-  simdjson::dom::array first;
-  steps.width = (*list.begin()).get_array().get(first) ? 1 : int(first.size());
-  steps.values.reserve(list.size() * size_t(steps.width));
-  for (element step : list)
-    if (!readStep(step, steps)) return;
-}
-
-json convert(element value);
-
-/* A block's entry, its source read aside unless the scan has read it. */
-json convertBlock(simdjson::dom::object block, SourceSteps& steps, bool scanned) {
-  json object = json::object();
-  for (auto [key, value] : block) {
-    std::string name(key);
-    if (name == "source" && !scanned) readSource(value, steps);
-    object[name] = name == "source" ? json(nullptr) : convert(value);
+  const char* const notList = "a source is a non-empty list of values or of vectors";
+  if (type != od::json_type::array) {
+    bool read = refuse(walk, steps, notList, &value) != StepRead::NotJson;
+    out.end = walk.endOfRead();
+    return read;
   }
-  return object;
-}
-
-/* The sources a scan read, by the block's index; none when the document's were not scanned. */
-using ScannedSources = std::vector<SourceSteps>*;
-
-json convertBlocks(simdjson::dom::array list, std::vector<SourceSteps>& sources, ScannedSources scanned) {
-  json blocks = json::array();
-  sources.assign(list.size(), SourceSteps());
-  if (scanned != nullptr)
-    for (size_t index = 0; index < std::min(list.size(), scanned->size()); ++index) sources[index] = std::move((*scanned)[index]);
-  size_t index = 0;
-  for (element entry : list) {
-    simdjson::dom::object block;
-    blocks.push_back(entry.get_object().get(block) ? convert(entry) : convertBlock(block, sources[index], scanned != nullptr));
-    ++index;
+  Nesting nesting(walk);
+  od::array list;
+  od::array_iterator at, end;
+  if (nesting.tooDeep() || value.get_array().get(list) || list.begin().get(at) || list.end().get(end)) return false;
+  if (at == end) refuse(walk, steps, notList);
+  for (bool first = true; at != end; ++at, first = false) {
+    od::value step;
+    StepRead outcome = (*at).get(step) ? StepRead::NotJson : readStep(walk, step, steps, first);
+    if (outcome == StepRead::NotJson) return false;
+    if (outcome == StepRead::Refused && !(++at, readRemaining(walk, at, end))) return false;
+    if (outcome == StepRead::Refused) break;
   }
-  return blocks;
-}
-
-/* The document's top object, its blocks' sources read aside. */
-json convertModel(simdjson::dom::object model, std::vector<SourceSteps>& sources, ScannedSources scanned) {
-  json object = json::object();
-  for (auto [key, value] : model) {
-    std::string name(key);
-    simdjson::dom::array blocks;
-    bool isBlockList = name == "blocks" && !value.get_array().get(blocks);
-    object[name] = isBlockList ? convertBlocks(blocks, sources, scanned) : convert(value); /* a repeated key: the last counts */
-  }
-  return object;
-}
-
-json convertArray(simdjson::dom::array list) {
-  json array = json::array();
-  array.get_ref<json::array_t&>().reserve(list.size());
-  for (element value : list) array.push_back(convert(value));
-  return array;
-}
-
-json convertObject(simdjson::dom::object members) {
-  json object = json::object();
-  for (auto [key, value] : members) object[std::string(key)] = convert(value);
-  return object;
-}
-
-/* A value as nlohmann's parser gives it: a whole number without a sign is unsigned. */
-json convert(element value) {
-  switch (value.type()) {
-    case element_type::ARRAY: return convertArray(value.get_array().value_unsafe());
-    case element_type::OBJECT: return convertObject(value.get_object().value_unsafe());
-    case element_type::INT64: {
-      int64_t number = value.get_int64().value_unsafe();
-      return number >= 0 ? json(uint64_t(number)) : json(number);
-    }
-    case element_type::UINT64: return json(value.get_uint64().value_unsafe());
-    case element_type::DOUBLE: return json(value.get_double().value_unsafe());
-    case element_type::STRING: return json(std::string(value.get_string().value_unsafe()));
-    case element_type::BOOL: return json(value.get_bool().value_unsafe());
-    default: return json(nullptr);
-  }
-}
-
-bool parseWithSimdjson(const std::string& text, ModelDocument& document, ScannedSources scanned = nullptr) {
-  simdjson::dom::parser parser;
-  element root;
-  if (parser.parse(text).get(root)) return false;
-  simdjson::dom::object model;
-  document.sources.clear();
-  document.tree = root.get_object().get(model) ? convert(root) : convertModel(model, document.sources, scanned);
+  out.end = walk.endOfRead();
   return true;
+}
+
+/* An object's members, sorted by key with the last of each key kept, as nlohmann's object has them. */
+void settleMembers(std::vector<JsonMember>& members) {
+  std::stable_sort(members.begin(), members.end(), [](const JsonMember& a, const JsonMember& b) { return a.key < b.key; });
+  auto kept = members.begin();
+  for (auto at = members.begin(); at != members.end(); ++at) {
+    if (std::next(at) != members.end() && std::next(at)->key == at->key) continue;
+    if (kept != at) *kept = std::move(*at);
+    ++kept;
+  }
+  members.erase(kept, members.end());
+}
+
+template <class Value> bool readObject(Walk& walk, Value& value, JsonValue& out, int objectDepth) {
+  Nesting nesting(walk);
+  od::object object;
+  if (nesting.tooDeep() || value.get_object().get(object)) return false;
+  out.kind = JsonKind::Object;
+  for (auto element : object) {
+    od::field field;
+    std::string_view key;
+    if (std::move(element).get(field) || field.unescaped_key().get(key)) return false;
+    JsonMember& member = out.members.emplace_back();
+    member.key = key;
+    od::value item = field.value();
+    bool read = objectDepth == BlockDepth && key == "source" ? readSource(walk, item, member.value)
+                                                            : readValue(walk, item, member.value, objectDepth + 1);
+    if (!read) return false;
+  }
+  settleMembers(out.members);
+  return true;
+}
+
+/* Reads any value, its place included. `objectDepth` counts the objects it lies within. */
+template <class Value> bool readValue(Walk& walk, Value& value, JsonValue& out, int objectDepth) {
+  const char* at = nullptr;
+  od::json_type type;
+  if (value.current_location().get(at) || value.type().get(type)) return false;
+  out.begin = walk.offsetOf(at);
+  bool read = false;
+  switch (type) {
+    case od::json_type::array: read = readList(walk, value, out, objectDepth); break;
+    case od::json_type::object: read = readObject(walk, value, out, objectDepth); break;
+    case od::json_type::number: read = readNumber(value, at, out); break;
+    case od::json_type::string: {
+      std::string_view text;
+      read = !value.get_string().get(text);
+      out.kind = JsonKind::Text;
+      out.text = text;
+      break;
+    }
+    case od::json_type::boolean:
+      out.kind = JsonKind::Boolean;
+      read = !value.get_bool().get(out.truth);
+      break;
+    case od::json_type::null: {
+      bool isNull = false;
+      read = !value.is_null().get(isNull) && isNull;
+      break;
+    }
+  }
+  out.end = walk.endOfRead();
+  return read;
 }
 
 /* Where the text first nests an array or object deeper than MaxJsonDepth: the byte after
@@ -155,10 +321,6 @@ size_t tooDeepAt(const std::string& text) {
   return std::string::npos;
 }
 
-/* True when no array or object of the text lies deeper than MaxJsonDepth: any text the
- * parser reads is exactly as deep as this counts. */
-bool isNestedWithinBound(const std::string& text) { return tooDeepAt(text) == std::string::npos; }
-
 /* What nlohmann's parser tells of a text, read as events (no recursion, whatever the
  * nesting): where it refuses it and why. It keeps nothing of the values. */
 struct JsonErrorFinder {
@@ -167,11 +329,11 @@ struct JsonErrorFinder {
   bool found = false;
   bool null() { return true; }
   bool boolean(bool) { return true; }
-  bool number_integer(json::number_integer_t) { return true; }
-  bool number_unsigned(json::number_unsigned_t) { return true; }
-  bool number_float(json::number_float_t, const std::string&) { return true; }
+  bool number_integer(nlohmann::json::number_integer_t) { return true; }
+  bool number_unsigned(nlohmann::json::number_unsigned_t) { return true; }
+  bool number_float(nlohmann::json::number_float_t, const std::string&) { return true; }
   bool string(std::string&) { return true; }
-  bool binary(json::binary_t&) { return true; }
+  bool binary(nlohmann::json::binary_t&) { return true; }
   bool key(std::string&) { return true; }
   bool start_object(size_t) { return true; }
   bool start_array(size_t) { return true; }
@@ -188,55 +350,48 @@ struct JsonErrorFinder {
   }
 };
 
+/* Reads a text, or what a scan left of it with the sources it cut; `capacity` the bytes the
+ * text's buffer holds, at least JsonPaddingBytes past its end. */
+bool readDocument(const std::string& text, size_t capacity, ModelDocument& document, std::vector<SourceCut>* cuts) {
+  document = ModelDocument();
+  size_t skipped = std::string_view(text).starts_with(ByteOrderMark) ? ByteOrderMark.size() : 0;
+  od::parser parser;
+  od::document parsed;
+  simdjson::padded_string_view view(text.data() + skipped, text.size() - skipped, capacity - skipped);
+  if (parser.iterate(view).get(parsed)) return false;
+  Walk walk(parsed, text, document.sources, cuts);
+  const char* after = nullptr;
+  /* a value read, and nothing after it */
+  return readValue(walk, parsed, document.root, 1) && parsed.current_location().get(after) != simdjson::SUCCESS;
+}
+
+/* A text with room for the parser's padding past its end: the text itself when it has it. */
+const std::string& padded(const std::string& text, std::string& copy) {
+  if (text.capacity() >= text.size() + JsonPaddingBytes) return text;
+  copy.reserve(text.size() + JsonPaddingBytes);
+  copy = text;
+  return copy;
+}
 
 } // namespace
 
-std::string LocateJsonError(const std::string& text) {
-  JsonErrorFinder finder;
-  size_t position = text.size();
-  std::string why = "not valid JSON";
-  if (size_t deep = tooDeepAt(text); deep != std::string::npos) {
-    position = deep;
-    why = "nested deeper than " + std::to_string(MaxJsonDepth) + " arrays and objects";
-  } else if (!json::sax_parse(text, &finder) && finder.found) {
-    position = finder.position;
-    why = finder.why;
-  }
-  position = std::min(std::max<size_t>(position, 1), std::max<size_t>(text.size(), 1));
-  size_t line = 1, lineStart = 0;
-  for (size_t at = 0; at + 1 < position && at < text.size(); ++at)
-    if (text[at] == '\n') ++line, lineStart = at + 1;
-  return std::to_string(line) + ":" + std::to_string(position - lineStart) + ": not valid JSON: " + why;
-}
-
-json ParseJsonText(const std::string& text) {
-  return isNestedWithinBound(text) ? json::parse(text, nullptr, false) : json(json::value_t::discarded);
-}
-
-bool ParseModelDocument(const std::string& text, ModelDocument& document) {
+bool ReadModelDocument(const std::string& text, ModelDocument& document, std::string& error) {
   ScannedText scanned;
-  return (ScanModelText(text, scanned) == ScanOutcome::Cut && ParseScannedDocument(scanned, document)) ||
-         ParseWholeModelDocument(text, document);
+  return (ScanModelText(text, scanned) == ScanOutcome::Cut && ReadScannedDocument(scanned, document)) ||
+         ReadWholeModelDocument(text, document, error);
 }
 
-bool ParseScannedDocument(ScannedText& scanned, ModelDocument& document) {
-  return parseWithSimdjson(scanned.rest, document, &scanned.sources);
+bool ReadScannedDocument(ScannedText& scanned, ModelDocument& document) {
+  std::string copy;
+  return readDocument(padded(scanned.rest, copy), padded(scanned.rest, copy).capacity(), document, &scanned.cuts);
 }
 
-bool ParseWholeModelDocument(const std::string& text, ModelDocument& document) {
-  if (parseWithSimdjson(text, document)) return true;
-  /* JSON that simdjson refuses and nlohmann's parser reads (integers past 64 bits, a byte-order
-   * mark) is read by the latter and then once more in the plain form it writes */
-  json tree = ParseJsonText(text);
-  return !tree.is_discarded() && parseWithSimdjson(tree.dump(), document);
-}
-
-void ReadSourceSteps(const std::string& text, SourceSteps& steps) {
-  simdjson::dom::parser parser;
-  element entry;
-  steps = SourceSteps();
-  if (parser.parse(text).get(entry)) failSource(steps, "a source is a non-empty list of values or of vectors");
-  else readSource(entry, steps);
+bool ReadWholeModelDocument(const std::string& text, ModelDocument& document, std::string& error) {
+  std::string copy;
+  const std::string& read = padded(text, copy);
+  if (readDocument(read, read.capacity(), document, nullptr)) return true;
+  error = LocateJsonError(text);
+  return false;
 }
 
 static bool isSameSource(const SourceSteps& first, const SourceSteps& second) {
@@ -245,9 +400,52 @@ static bool isSameSource(const SourceSteps& first, const SourceSteps& second) {
          (bytes == 0 || std::memcmp(first.values.data(), second.values.data(), bytes) == 0);
 }
 
+static bool isSameValue(const JsonValue& first, const JsonValue& second) {
+  bool same = first.kind == second.kind && first.begin == second.begin && first.end == second.end &&
+              first.truth == second.truth && first.integer == second.integer && first.whole == second.whole &&
+              std::memcmp(&first.number, &second.number, sizeof(double)) == 0 && first.text == second.text &&
+              first.steps == second.steps && first.items.size() == second.items.size() &&
+              first.members.size() == second.members.size();
+  for (size_t k = 0; same && k < first.items.size(); ++k) same = isSameValue(first.items[k], second.items[k]);
+  for (size_t k = 0; same && k < first.members.size(); ++k)
+    same = first.members[k].key == second.members[k].key && isSameValue(first.members[k].value, second.members[k].value);
+  return same;
+}
+
 bool IsSameModelDocument(const ModelDocument& first, const ModelDocument& second) {
-  if (first.tree != second.tree || first.sources.size() != second.sources.size()) return false;
-  for (size_t i = 0; i < first.sources.size(); ++i)
-    if (!isSameSource(first.sources[i], second.sources[i])) return false;
+  if (!isSameValue(first.root, second.root) || first.sources.size() != second.sources.size()) return false;
+  for (size_t k = 0; k < first.sources.size(); ++k)
+    if (!isSameSource(first.sources[k], second.sources[k])) return false;
   return true;
+}
+
+std::string TextPlace(const std::string& text, size_t offset) {
+  size_t line = 1, lineStart = 0;
+  for (size_t at = 0; at < offset && at < text.size(); ++at)
+    if (text[at] == '\n') ++line, lineStart = at + 1;
+  return std::to_string(line) + ":" + std::to_string(offset - lineStart + 1);
+}
+
+std::string LocateJsonError(const std::string& text) {
+  JsonErrorFinder finder;
+  size_t position = text.size();
+  std::string why = "not valid JSON";
+  if (size_t deep = tooDeepAt(text); deep != std::string::npos) {
+    position = deep;
+    why = "nested deeper than " + std::to_string(MaxJsonDepth) + " arrays and objects";
+  } else if (!nlohmann::json::sax_parse(text, &finder) && finder.found) {
+    position = finder.position;
+    why = finder.why;
+  } else if (size_t nul = text.find('\0'); nul != std::string::npos) {
+    /* nlohmann's parser ends the text at its first NUL; what follows is no less the model's */
+    position = nul + 1;
+    why = "a NUL character outside a string";
+  }
+  position = std::min(std::max<size_t>(position, 1), std::max<size_t>(text.size(), 1));
+  return TextPlace(text, position - 1) + ": not valid JSON: " + why;
+}
+
+nlohmann::json ParseJsonText(const std::string& text) {
+  return tooDeepAt(text) == std::string::npos ? nlohmann::json::parse(text, nullptr, false)
+                                              : nlohmann::json(nlohmann::json::value_t::discarded);
 }

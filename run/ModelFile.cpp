@@ -12,17 +12,14 @@
 #include <filesystem>
 #include <iostream>
 #include <iterator>
-#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 
 #include "BlockDialogs.h"
 #include "ModelDocument.h"
 #include "NearestNames.h"
-#include "standin.h"
 #include "SourceScan.h"
-
-using nlohmann::json;
+#include "standin.h"
 
 namespace {
 
@@ -34,20 +31,20 @@ struct Failure {
   }
 };
 
-bool readParameter(const json& value, mxArray*& parameter) {
-  if (value.is_string()) {
-    parameter = mxCreateString(value.get<std::string>().c_str());
+bool readParameter(const JsonValue& value, mxArray*& parameter) {
+  if (value.isText()) {
+    parameter = mxCreateString(value.text.c_str());
     return true;
   }
-  if (value.is_number()) {
-    parameter = mxCreateDoubleScalar(value.get<double>());
+  if (value.isNumber()) {
+    parameter = mxCreateDoubleScalar(value.number);
     return true;
   }
-  if (!value.is_array()) return false;
-  for (const json& element : value)
-    if (!element.is_number()) return false;
-  parameter = mxCreateDoubleMatrix(1, value.size(), mxREAL);
-  for (size_t i = 0; i < value.size(); ++i) mxGetPr(parameter)[i] = value[i].get<double>();
+  if (!value.isList()) return false;
+  for (const JsonValue& element : value.items)
+    if (!element.isNumber()) return false;
+  parameter = mxCreateDoubleMatrix(1, value.items.size(), mxREAL);
+  for (size_t i = 0; i < value.items.size(); ++i) mxGetPr(parameter)[i] = value.items[i].number;
   return true;
 }
 
@@ -73,70 +70,71 @@ std::string codeNames(const CodeList& codes) {
 }
 
 /* One named dialog value as the platform would pass it: a code's name as its number. */
-bool readNamedValue(const DialogParameter& parameter, const json& value, json& given,
+bool readNamedValue(const DialogParameter& parameter, const JsonValue& value, JsonValue& given,
                     Failure& failure, const std::string& place) {
   const std::string where = place + ": parameter \"" + parameter.name + "\"";
   if (parameter.kind == ParameterClass::Text) {
-    if (!value.is_string()) return failure.fail(where, std::string("is a text: ") + parameter.meaning);
+    if (!value.isText()) return failure.fail(where, std::string("is a text: ") + parameter.meaning);
     given = value;
     return true;
   }
-  if (value.is_string()) {
+  if (value.isText()) {
     int code = 0;
     if (parameter.codes.count == 0)
       return failure.fail(where, std::string("is a number: ") + parameter.meaning);
-    if (!FindCode(parameter.codes, value.get<std::string>(), &code)) {
+    if (!FindCode(parameter.codes, value.text, &code)) {
       std::vector<std::string> names;
       for (int k = 0; k < parameter.codes.count; ++k) names.push_back(parameter.codes.codes[k].name);
-      return failure.fail(where, withChoices("no code \"" + value.get<std::string>() + "\"",
-                                             DidYouMean(value.get<std::string>(), names), codeNames(parameter.codes)));
+      return failure.fail(where, withChoices("no code \"" + value.text + "\"", DidYouMean(value.text, names),
+                                             codeNames(parameter.codes)));
     }
-    given = code;
+    given.kind = JsonKind::Real;
+    given.number = code;
     return true;
   }
-  if (!value.is_number() && !value.is_array()) return failure.fail(where, std::string("is a number: ") + parameter.meaning);
+  if (!value.isNumber() && !value.isList()) return failure.fail(where, std::string("is a number: ") + parameter.meaning);
   given = value;
   return true;
 }
 
 /* Named dialog parameters, {"partitions": ..., "method": "centre-of-gravity", ...}, as the
  * list in the dialog's order; every parameter named once, codes by their names or numbers. */
-bool orderNamedParameters(const std::string& block, const json& named, json& list, Failure& failure,
+bool orderNamedParameters(const std::string& block, const JsonValue& named, JsonValue& list, Failure& failure,
                           const std::string& place) {
   const BlockDialog* dialog = FindBlockDialog(block);
   if (dialog == nullptr)
     return failure.fail(place, "named parameters are those of a block of the set; '" + block + "' has no dialog of known names");
   std::vector<std::string> names;
   for (int k = 0; k < dialog->parameterCount; ++k) names.push_back(dialog->parameters[k].name);
-  for (auto& [key, value] : named.items())
-    if (FindParameter(*dialog, key) < 0)
-      return failure.fail(place, withChoices("no parameter \"" + key + "\" in " + dialog->block + "'s dialog",
-                                             DidYouMean(key, names), parameterNames(*dialog)));
-  list = json::array();
+  for (const JsonMember& member : named.members)
+    if (FindParameter(*dialog, member.key) < 0)
+      return failure.fail(place, withChoices("no parameter \"" + member.key + "\" in " + dialog->block + "'s dialog",
+                                             DidYouMean(member.key, names), parameterNames(*dialog)));
+  list.kind = JsonKind::List;
   for (int k = 0; k < dialog->parameterCount; ++k) {
     const DialogParameter& parameter = dialog->parameters[k];
-    if (!named.contains(parameter.name))
+    const JsonValue* value = named.find(parameter.name);
+    if (value == nullptr)
       return failure.fail(place, std::string("parameter \"") + parameter.name + "\" is missing; " + dialog->block + " takes " +
                                      parameterNames(*dialog));
-    json given;
-    if (!readNamedValue(parameter, named[parameter.name], given, failure, place)) return false;
-    list.push_back(given);
+    JsonValue& given = list.items.emplace_back();
+    if (!readNamedValue(parameter, *value, given, failure, place)) return false;
   }
   return true;
 }
 
-bool readParameters(const json& given, const std::string& block, std::vector<mxArray*>& parameters, Failure& failure,
+bool readParameters(const JsonValue& given, const std::string& block, std::vector<mxArray*>& parameters, Failure& failure,
                     const std::string& place) {
-  json ordered;
-  if (given.is_object() && !orderNamedParameters(block, given, ordered, failure, place)) return false;
-  const json& list = given.is_object() ? ordered : given;
-  if (!list.is_array()) return failure.fail(place, "parameters are a list, or an object of the dialog's names");
-  for (size_t i = 0; i < list.size(); ++i) {
+  JsonValue ordered;
+  if (given.isObject() && !orderNamedParameters(block, given, ordered, failure, place)) return false;
+  const JsonValue& list = given.isObject() ? ordered : given;
+  if (!list.isList()) return failure.fail(place, "parameters are a list, or an object of the dialog's names");
+  for (size_t i = 0; i < list.items.size(); ++i) {
     mxArray* parameter = nullptr;
     /* a char array's text ends at its first NUL: the block would read another name */
-    if (list[i].is_string() && list[i].get_ref<const std::string&>().find('\0') != std::string::npos)
+    if (list.items[i].isText() && list.items[i].text.find('\0') != std::string::npos)
       return failure.fail(place + ": parameter " + std::to_string(i + 1), "a text holds no NUL character");
-    if (!readParameter(list[i], parameter))
+    if (!readParameter(list.items[i], parameter))
       return failure.fail(place + ": parameter " + std::to_string(i + 1),
                           "a parameter is a string, a number or a list of numbers");
     parameters.push_back(parameter);
@@ -145,7 +143,9 @@ bool readParameters(const json& given, const std::string& block, std::vector<mxA
 }
 
 /* A source's steps, read flat with the document. */
-bool takeSource(SourceSteps& steps, BlockEntry& block, Failure& failure) {
+bool takeSource(const JsonValue& source, std::vector<SourceSteps>& sources, BlockEntry& block, Failure& failure) {
+  if (source.kind != JsonKind::Steps) return failure.fail(block.place, "a source is a non-empty list of values or of vectors");
+  SourceSteps& steps = sources[source.steps];
   if (!steps.error.empty()) return failure.fail(block.place, steps.error);
   block.settings.steps = std::move(steps.values);
   block.settings.stepWidth = steps.width;
@@ -159,9 +159,10 @@ std::vector<std::string> blockKeys() {
   return keys;
 }
 
-bool readKind(const json& object, BlockEntry& block, SourceSteps& steps, Failure& failure) {
+bool readKind(const JsonValue& object, BlockEntry& block, std::vector<SourceSteps>& sources, Failure& failure) {
   int found = 0;
-  for (auto& [key, value] : object.items()) {
+  for (const JsonMember& member : object.members) {
+    const std::string& key = member.key;
     if (key == "name" || key == "parameters") continue;
     if (key != "sfunction" && FindBuiltinKind(key) == nullptr)
       return failure.fail(block.place, "unknown key \"" + key + "\"" + DidYouMean(key, blockKeys()));
@@ -171,45 +172,45 @@ bool readKind(const json& object, BlockEntry& block, SourceSteps& steps, Failure
   if (found != 1) return failure.fail(block.place, "a block has exactly one of sfunction, " + ListBuiltinKinds());
   if (object.contains("parameters") && block.builtin != nullptr)
     return failure.fail(block.place, "only an sfunction block has parameters");
-  if (block.builtin != nullptr && block.builtin->read == nullptr) return takeSource(steps, block, failure);
+  if (block.builtin != nullptr && block.builtin->read == nullptr) return takeSource(*object.find("source"), sources, block, failure);
   if (block.builtin != nullptr) {
     std::string error;
-    return block.builtin->read(object[block.builtin->name], block.settings, error) || failure.fail(block.place, error);
+    return block.builtin->read(*object.find(block.builtin->name), block.settings, error) || failure.fail(block.place, error);
   }
-  if (!object["sfunction"].is_string()) return failure.fail(block.place, "sfunction names a deliverable");
-  block.sfunction = object["sfunction"].get<std::string>();
-  return !object.contains("parameters") ||
-         readParameters(object["parameters"], block.sfunction, block.parameters, failure, block.place);
+  const JsonValue* sfunction = object.find("sfunction");
+  if (!sfunction->isText()) return failure.fail(block.place, "sfunction names a deliverable");
+  block.sfunction = sfunction->text;
+  const JsonValue* parameters = object.find("parameters");
+  return parameters == nullptr || readParameters(*parameters, block.sfunction, block.parameters, failure, block.place);
 }
 
-bool readBlocks(const json& list, CheckedModel& model, std::vector<SourceSteps>& sources, Failure& failure) {
-  if (!list.is_array()) return failure.fail("blocks", "must be a list");
-  sources.resize(list.size()); /* one a block, each empty but a source's */
-  for (size_t i = 0; i < list.size(); ++i) {
+bool readBlocks(const JsonValue& list, CheckedModel& model, std::vector<SourceSteps>& sources, Failure& failure) {
+  if (!list.isList()) return failure.fail("blocks", "must be a list");
+  for (size_t i = 0; i < list.items.size(); ++i) {
     BlockEntry block;
     block.place = "blocks[" + std::to_string(i) + "]";
-    const json& object = list[i];
-    if (!object.is_object()) return failure.fail(block.place, "a block is an object");
-    if (!object.contains("name") || !object["name"].is_string() || object["name"].get<std::string>().empty())
-      return failure.fail(block.place, "a block needs a name");
-    block.name = object["name"].get<std::string>();
+    const JsonValue& object = list.items[i];
+    if (!object.isObject()) return failure.fail(block.place, "a block is an object");
+    const JsonValue* name = object.find("name");
+    if (name == nullptr || !name->isText() || name->text.empty()) return failure.fail(block.place, "a block needs a name");
+    block.name = name->text;
     block.place += " \"" + block.name + "\"";
     /* a name stands in port references, CSV headers and picture legends as it is */
     for (char c : block.name)
       if (c == ':' || c == ',' || c == '"' || static_cast<unsigned char>(c) < ' ')
         return failure.fail(block.place, "a name holds no ':', ',', '\"' or control character");
     if (FindBlock(model, block.name) >= 0) return failure.fail(block.place, "a second block of that name");
-    bool read = readKind(object, block, sources[i], failure);
+    bool read = readKind(object, block, sources, failure);
     model.blocks.push_back(std::move(block)); /* kept even when refused, so its parameters are released */
     if (!read) return false;
   }
   return true;
 }
 
-bool readPortRef(const json& value, const CheckedModel& model, PortRef& ref, Failure& failure,
+bool readPortRef(const JsonValue& value, const CheckedModel& model, PortRef& ref, Failure& failure,
                  const std::string& place) {
-  if (!value.is_string()) return failure.fail(place, "a port is written \"block\" or \"block:N\"");
-  ref.text = value.get<std::string>();
+  if (!value.isText()) return failure.fail(place, "a port is written \"block\" or \"block:N\"");
+  ref.text = value.text;
   size_t colon = ref.text.find(':');
   ref.block = ref.text.substr(0, colon);
   if (colon != std::string::npos) {
@@ -223,15 +224,15 @@ bool readPortRef(const json& value, const CheckedModel& model, PortRef& ref, Fai
   return true;
 }
 
-bool readLines(const json& list, CheckedModel& model, Failure& failure) {
-  if (!list.is_array()) return failure.fail("lines", "must be a list");
-  for (size_t i = 0; i < list.size(); ++i) {
+bool readLines(const JsonValue& list, CheckedModel& model, Failure& failure) {
+  if (!list.isList()) return failure.fail("lines", "must be a list");
+  for (size_t i = 0; i < list.items.size(); ++i) {
     LineEntry line;
     line.place = "lines[" + std::to_string(i) + "]";
-    if (!list[i].is_array() || list[i].size() != 2)
-      return failure.fail(line.place, "a line is [\"from\", \"to\"]");
-    if (!readPortRef(list[i][0], model, line.from, failure, line.place) ||
-        !readPortRef(list[i][1], model, line.to, failure, line.place))
+    const JsonValue& ends = list.items[i];
+    if (!ends.isList() || ends.items.size() != 2) return failure.fail(line.place, "a line is [\"from\", \"to\"]");
+    if (!readPortRef(ends.items[0], model, line.from, failure, line.place) ||
+        !readPortRef(ends.items[1], model, line.to, failure, line.place))
       return false;
     model.lines.push_back(line);
   }
@@ -239,17 +240,17 @@ bool readLines(const json& list, CheckedModel& model, Failure& failure) {
 }
 
 /* A recorded port, or a list of ports drawn in one panel of a picture. */
-bool readRecord(const json& list, CheckedModel& model, Failure& failure) {
-  if (!list.is_array()) return failure.fail("record", "must be a list");
-  for (size_t i = 0; i < list.size(); ++i) {
+bool readRecord(const JsonValue& list, CheckedModel& model, Failure& failure) {
+  if (!list.isList()) return failure.fail("record", "must be a list");
+  for (size_t i = 0; i < list.items.size(); ++i) {
     std::string place = "record[" + std::to_string(i) + "]";
-    bool group = list[i].is_array();
-    if (group && list[i].empty()) return failure.fail(place, "a panel lists at least one port");
-    const json single = json::array({list[i]});
-    const json& ports = group ? list[i] : single;
-    for (size_t k = 0; k < ports.size(); ++k) {
+    const JsonValue& entry = list.items[i];
+    bool group = entry.isList();
+    if (group && entry.items.empty()) return failure.fail(place, "a panel lists at least one port");
+    size_t count = group ? entry.items.size() : 1;
+    for (size_t k = 0; k < count; ++k) {
       PortRef ref;
-      if (!readPortRef(ports[k], model, ref, failure, place)) return false;
+      if (!readPortRef(group ? entry.items[k] : entry, model, ref, failure, place)) return false;
       ref.sharesPanel = k > 0;
       model.record.push_back(ref);
     }
@@ -257,24 +258,40 @@ bool readRecord(const json& list, CheckedModel& model, Failure& failure) {
   return true;
 }
 
+/* The list a model's key holds; an empty list when it has none. */
+const JsonValue& listOf(const JsonValue& document, const char* key) {
+  static const JsonValue none = [] {
+    JsonValue list;
+    list.kind = JsonKind::List;
+    return list;
+  }();
+  const JsonValue* found = document.find(key);
+  return found != nullptr ? *found : none;
+}
+
+/* A whole number of steps, 0 or more, that a long holds. */
+bool isStepCount(const JsonValue* steps) {
+  return steps != nullptr && ((steps->kind == JsonKind::Signed && steps->integer >= 0) ||
+                              (steps->kind == JsonKind::Unsigned && steps->whole <= uint64_t(std::numeric_limits<long>::max())));
+}
+
 bool readModel(ModelDocument& parsed, CheckedModel& model, Failure& failure) {
-  const json& document = parsed.tree;
-  if (!document.is_object()) return failure.fail("model", "must be a JSON object");
+  const JsonValue& document = parsed.root;
+  if (!document.isObject()) return failure.fail("model", "must be a JSON object");
   static const std::set<std::string> keys = {"description", "steps", "sample_time", "blocks", "lines", "record"};
-  for (auto& [key, value] : document.items())
-    if (!keys.count(key)) return failure.fail(key, "unknown key" + DidYouMean(key, {keys.begin(), keys.end()}));
-  if (!document.contains("steps") || !document["steps"].is_number_integer() || document["steps"].get<long>() < 0)
-    return failure.fail("steps", "a whole number of steps, 0 or more");
-  model.steps = document["steps"].get<long>();
-  if (document.contains("sample_time")) {
-    if (!document["sample_time"].is_number() || !(document["sample_time"].get<double>() > 0))
-      return failure.fail("sample_time", "a positive number");
-    model.sampleTime = document["sample_time"].get<double>();
+  for (const JsonMember& member : document.members)
+    if (!keys.count(member.key)) return failure.fail(member.key, "unknown key" + DidYouMean(member.key, {keys.begin(), keys.end()}));
+  const JsonValue* steps = document.find("steps");
+  if (!isStepCount(steps)) return failure.fail("steps", "a whole number of steps, 0 or more");
+  model.steps = steps->kind == JsonKind::Signed ? long(steps->integer) : long(steps->whole);
+  if (const JsonValue* sampleTime = document.find("sample_time"); sampleTime != nullptr) {
+    if (!sampleTime->isNumber() || !(sampleTime->number > 0)) return failure.fail("sample_time", "a positive number");
+    model.sampleTime = sampleTime->number;
   }
-  if (!document.contains("blocks")) return failure.fail("blocks", "missing");
-  return readBlocks(document["blocks"], model, parsed.sources, failure) &&
-         readLines(document.value("lines", json::array()), model, failure) &&
-         readRecord(document.value("record", json::array()), model, failure);
+  const JsonValue* blocks = document.find("blocks");
+  if (blocks == nullptr) return failure.fail("blocks", "missing");
+  return readBlocks(*blocks, model, parsed.sources, failure) && readLines(listOf(document, "lines"), model, failure) &&
+         readRecord(listOf(document, "record"), model, failure);
 }
 
 } // namespace
@@ -330,21 +347,19 @@ static bool readWholeFile(int descriptor, off_t size, std::string& text, std::st
 }
 
 /* Reads the JSON document of an open model file: its sources as the text streams by, the
- * rest parsed after; or, when the scan leaves it to the parser, the whole text parsed. False
- * with `error` set when a read failed, or empty when the text is not JSON. */
+ * rest parsed after; or, when the scan leaves it to the parser, the whole text read (with room
+ * for the parser's padding) and parsed where it stands. False with `error` set when a read
+ * failed or the text is not JSON. */
 static bool readFileDocument(int descriptor, off_t size, ModelDocument& document, std::string& error) {
   ScannedText scanned;
   ScanOutcome outcome = ScanModelFile(descriptor, size_t(size), scanned);
-  if (outcome == ScanOutcome::Cut && ParseScannedDocument(scanned, document)) return true;
+  if (outcome == ScanOutcome::Cut && ReadScannedDocument(scanned, document)) return true;
   if (outcome == ScanOutcome::ReadFailed) {
     error = std::string("cannot be read: ") + std::strerror(scanned.readError);
     return false;
   }
-  std::string text; /* the scan would leave it to the parser again */
-  if (!readWholeFile(descriptor, size, text, error)) return false;
-  if (ParseWholeModelDocument(text, document)) return true;
-  error = LocateJsonError(text);
-  return false;
+  std::string text;
+  return readWholeFile(descriptor, size, text, error) && ReadWholeModelDocument(text, document, error);
 }
 
 /* Reads the JSON document of a model file, or of standard input for "-"; false with `error`
@@ -352,8 +367,8 @@ static bool readFileDocument(int descriptor, off_t size, ModelDocument& document
 static bool readDocument(const std::string& path, ModelDocument& document, std::string& error) {
   if (path == "-") {
     std::string text(std::istreambuf_iterator<char>(std::cin), {});
-    if (ParseModelDocument(text, document)) return true;
-    error = modelPlace(path) + ":" + LocateJsonError(text);
+    if (ReadModelDocument(text, document, error)) return true;
+    error = modelPlace(path) + ":" + error;
     return false;
   }
   off_t size = 0;
@@ -365,31 +380,42 @@ static bool readDocument(const std::string& path, ModelDocument& document, std::
   return read;
 }
 
-/* The block object of the model's block list named `name`, and its index; none when there is none. */
-static json* findBlockObject(json& document, const std::string& name, size_t& index) {
-  if (!document.is_object() || !document.contains("blocks") || !document["blocks"].is_array()) return nullptr;
-  json& blocks = document["blocks"];
-  for (index = 0; index < blocks.size(); ++index)
-    if (blocks[index].is_object() && blocks[index].contains("name") && blocks[index]["name"] == name) return &blocks[index];
+/* The block object of the model's block list named `name`; none when there is none. */
+static JsonValue* findBlockObject(JsonValue& document, const std::string& name) {
+  JsonValue* blocks = document.find("blocks");
+  if (blocks == nullptr || !blocks->isList()) return nullptr;
+  for (JsonValue& block : blocks->items)
+    if (const JsonValue* named = block.find("name"); named != nullptr && named->isText() && named->text == name) return &block;
   return nullptr;
 }
 
+/* Gives an object's member `key` the value, in its place among the sorted keys. */
+static void setMember(JsonValue& object, const std::string& key, JsonValue&& value) {
+  auto at = std::lower_bound(object.members.begin(), object.members.end(), key,
+                             [](const JsonMember& member, const std::string& name) { return member.key < name; });
+  if (at == object.members.end() || at->key != key) at = object.members.insert(at, JsonMember{key, JsonValue()});
+  at->value = std::move(value);
+}
+
 /* Replaces, in the model's blocks, the fields that the overrides name: a field the block
- * has, or the parameters of an S-function block; never a block's name. */
-static bool applyOverrides(ModelDocument& document, const json& overrides, Failure& failure) {
-  if (!overrides.is_object()) return failure.fail("overrides", "an object from block names to their fields");
-  for (auto& [name, fields] : overrides.items()) {
-    std::string place = "overrides: \"" + name + "\"";
-    size_t index = 0;
-    json* block = findBlockObject(document.tree, name, index);
+ * has, or the parameters of an S-function block; never a block's name. A source comes with
+ * its steps, read flat as the file's are. */
+static bool applyOverrides(ModelDocument& document, ModelDocument& overrides, Failure& failure) {
+  if (!overrides.root.isObject()) return failure.fail("overrides", "an object from block names to their fields");
+  for (JsonMember& entry : overrides.root.members) {
+    std::string place = "overrides: \"" + entry.key + "\"";
+    JsonValue* block = findBlockObject(document.root, entry.key);
     if (block == nullptr) return failure.fail(place, "no block of that name");
-    if (!fields.is_object()) return failure.fail(place, "an object of the fields it replaces");
-    for (auto& [key, value] : fields.items()) {
+    if (!entry.value.isObject()) return failure.fail(place, "an object of the fields it replaces");
+    for (JsonMember& field : entry.value.members) {
+      const std::string& key = field.key;
       bool replaceable = key != "name" && (block->contains(key) || (key == "parameters" && block->contains("sfunction")));
       if (!replaceable) return failure.fail(place, "no field \"" + key + "\" to replace");
-      if (key == "source") document.sources.resize(std::max(document.sources.size(), index + 1));
-      if (key == "source") ReadSourceSteps(value.dump(), document.sources[index]); /* read flat, as the file's */
-      (*block)[key] = key == "source" ? json(nullptr) : value;
+      if (field.value.kind == JsonKind::Steps) {
+        document.sources.push_back(std::move(overrides.sources[field.value.steps]));
+        field.value.steps = document.sources.size() - 1;
+      }
+      setMember(*block, key, std::move(field.value));
     }
   }
   return true;
@@ -408,8 +434,10 @@ bool ReadModelFileWithOverrides(const std::string& path, const std::string& over
   ModelDocument document;
   if (!readDocument(path, document, error)) return false;
   Failure failure{error};
-  json changes = overrides.empty() ? json::object() : ParseJsonText(overrides);
-  bool read = !changes.is_discarded() || failure.fail("overrides", "not valid JSON");
+  ModelDocument changes;
+  changes.root.kind = JsonKind::Object;
+  std::string notJson;
+  bool read = overrides.empty() || ReadModelDocument(overrides, changes, notJson) || failure.fail("overrides", "not valid JSON");
   if (read && applyOverrides(document, changes, failure) && readModel(document, model, failure)) return true;
   error = modelPlace(path) + ": " + error;
   return false;
@@ -417,13 +445,13 @@ bool ReadModelFileWithOverrides(const std::string& path, const std::string& over
 
 bool ReadParameterList(const std::string& text, const std::string& block, std::vector<mxArray*>& parameters,
                        std::string& error) {
-  json list = ParseJsonText(text);
-  if (list.is_discarded()) {
+  ModelDocument list;
+  if (!ReadModelDocument(text, list, error)) {
     error = "the arguments are not valid JSON";
     return false;
   }
   Failure failure{error};
-  return readParameters(list, block, parameters, failure, "arguments");
+  return readParameters(list.root, block, parameters, failure, "arguments");
 }
 
 void ReleaseModel(CheckedModel& model) {

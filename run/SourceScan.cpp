@@ -237,7 +237,6 @@ struct Place {
   char kinds[4] = {};       /* '{' or '[' of the containers at depths 1 to 3 */
   bool expectKey = false;   /* a string here is a key of the object at this depth */
   bool inBlocks = false;    /* the container at depth 2 is the top object's block list */
-  size_t blockIndex = 0;    /* of the block list's entry at hand */
   int blockLists = 0;       /* "blocks" keys of the top object */
   Key key = Key::Other;     /* the key whose value comes next */
 };
@@ -246,16 +245,18 @@ bool inTopObject(const Place& p) { return p.depth == 1 && p.kinds[1] == '{'; }
 bool inBlockObject(const Place& p) { return p.depth == 3 && p.inBlocks && p.kinds[3] == '{'; }
 
 /* Reads the source of the block at hand in place of its text, which the rest holds as null. */
-bool cutSource(Cursor& c, Place& p) {
+bool cutSource(Cursor& c) {
   keepPassed(c);
+  SourceCut cut;
+  cut.restAt = c.scanned->rest.size();
+  cut.begin = offsetOf(c);
   c.scanned->rest += "null";
   c.kept = nullptr;
-  SourceSteps steps;
-  if (!readSteps(c, steps)) return false;
-  if (steps.values.capacity() > 2 * steps.values.size() + 1024) steps.values.shrink_to_fit(); /* a short source of a long text */
+  if (!readSteps(c, cut.steps)) return false;
+  if (cut.steps.values.capacity() > 2 * cut.steps.values.size() + 1024) cut.steps.values.shrink_to_fit(); /* a short source of a long text */
   c.kept = c.at;
-  if (c.scanned->sources.size() <= p.blockIndex) c.scanned->sources.resize(p.blockIndex + 1);
-  c.scanned->sources[p.blockIndex] = std::move(steps);
+  cut.end = offsetOf(c);
+  c.scanned->cuts.push_back(std::move(cut));
   return true;
 }
 
@@ -290,12 +291,11 @@ bool openValue(Cursor& c, Place& p) {
   char kind = *c.at;
   Key key = p.key;
   p.key = Key::Other;
-  if (key == Key::Source) return kind == '[' && cutSource(c, p);
+  if (key == Key::Source) return kind == '[' && cutSource(c);
   ++c.at;
   if (size_t(++p.depth) > MaxJsonDepth) return false; /* the parser refuses it */
   if (p.depth <= 3) p.kinds[p.depth] = kind;
   if (p.depth == 2) p.inBlocks = key == Key::Blocks && kind == '[';
-  if (p.inBlocks && p.depth == 2) p.blockIndex = 0;
   p.expectKey = kind == '{';
   return true;
 }
@@ -309,7 +309,6 @@ void closeValue(Cursor& c, Place& p) {
 void passComma(Cursor& c, Place& p) {
   ++c.at;
   if (p.depth >= 1 && p.depth <= 3 && p.kinds[p.depth] == '{') p.expectKey = true;
-  if (p.depth == 2 && p.inBlocks) ++p.blockIndex;
 }
 
 bool endsScalar(char ch) {

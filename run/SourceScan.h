@@ -14,10 +14,17 @@ enum class ScanOutcome {
   ReadFailed,
 };
 
+/* A source read and cut out of the text. */
+struct SourceCut {
+  size_t restAt = 0;         /* where its `null` stands in the rest */
+  size_t begin = 0, end = 0; /* the bytes of the text it spanned */
+  SourceSteps steps;
+};
+
 struct ScannedText {
-  std::string rest;                 /* the text, each block's source array written `null` */
-  std::vector<SourceSteps> sources; /* by the block's index; the last source of a block counts */
-  int readError = 0;                /* errno of a failed read */
+  std::string rest;             /* the text, each block's source array written `null` */
+  std::vector<SourceCut> cuts;  /* in the order of the text */
+  int readError = 0;            /* errno of a failed read */
 };
 
 constexpr size_t ScanChunkBytes = size_t(1) << 18; /* read at a time; 128 at the least */

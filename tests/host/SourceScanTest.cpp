@@ -1,6 +1,7 @@
 // The scan of a model's text: the sources it reads and the rest it leaves make the document the
-// parser alone makes of the whole text, bit for bit, from memory and from a file read in chunks
-// of every size around a number; and every form it is not sure of is left to the parser.
+// parser alone makes of the whole text, bit for bit and place for place, from memory and from a
+// file read in chunks of every size around a number; and every form it is not sure of is left
+// to the parser.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -23,7 +24,7 @@ ScanOutcome scanThroughFile(const std::string& text, size_t chunkBytes, ModelDoc
   ScannedText scanned;
   ScanOutcome outcome = ScanModelFile(descriptor, text.size(), scanned, chunkBytes);
   close(descriptor);
-  parsed = outcome == ScanOutcome::Cut && ParseScannedDocument(scanned, document);
+  parsed = outcome == ScanOutcome::Cut && ReadScannedDocument(scanned, document);
   return outcome;
 }
 
@@ -34,8 +35,9 @@ struct Row {
 
 void expectScannedAsParsed(const Row& row) {
   ModelDocument whole, document;
-  ASSERT_TRUE(ParseWholeModelDocument(row.text, whole)) << row.text;
-  ASSERT_TRUE(ParseModelDocument(row.text, document)) << row.text;
+  std::string error;
+  ASSERT_TRUE(ReadWholeModelDocument(row.text, whole, error)) << row.text;
+  ASSERT_TRUE(ReadModelDocument(row.text, document, error)) << row.text;
   EXPECT_TRUE(IsSameModelDocument(whole, document)) << row.text;
   ScannedText scanned;
   EXPECT_EQ(ScanModelText(row.text, scanned), row.outcome) << row.text;
@@ -97,8 +99,9 @@ TEST(SourceScan, NeverTakesATextTheParserRefuses) {
                                    "[0x10]", "[1", "[[1]", "[1]]"}) {
     std::string text = sourceModel(source);
     ModelDocument whole, document;
-    EXPECT_FALSE(ParseWholeModelDocument(text, whole)) << text;
-    EXPECT_FALSE(ParseModelDocument(text, document)) << text;
+    std::string error;
+    EXPECT_FALSE(ReadWholeModelDocument(text, whole, error)) << text;
+    EXPECT_FALSE(ReadModelDocument(text, document, error)) << text;
     ModelDocument throughFile;
     bool parsed = false;
     scanThroughFile(text, 128, throughFile, parsed);
@@ -109,11 +112,12 @@ TEST(SourceScan, NeverTakesATextTheParserRefuses) {
 TEST(SourceScan, LeavesANumberLongerThanItsLookAheadToTheParserAtAChunksEnd) {
   std::string text = sourceModel("[1, " + std::string(100, '1') + ".5, 2]");
   ModelDocument whole, throughFile;
-  ASSERT_TRUE(ParseWholeModelDocument(text, whole));
+  std::string error;
+  ASSERT_TRUE(ReadWholeModelDocument(text, whole, error));
   bool parsed = false;
   EXPECT_EQ(scanThroughFile(text, 128, throughFile, parsed), ScanOutcome::NotPlain);
   ModelDocument document;
-  ASSERT_TRUE(ParseModelDocument(text, document));
+  ASSERT_TRUE(ReadModelDocument(text, document, error));
   EXPECT_TRUE(IsSameModelDocument(whole, document));
 }
 

@@ -9,6 +9,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fast_float/fast_float.h>
@@ -94,16 +95,58 @@ struct Nesting {
   bool tooDeep() const { return walk.depth > MaxJsonDepth; }
 };
 
-/* A number as nlohmann's parser types it: whole with a minus sign and within int64 Signed,
- * whole without one and within uint64 Unsigned, anything else a double. */
-template <class Value> bool readNumber(Value& value, const char* at, JsonValue& out) {
-  if (*at == '-' ? !value.get_int64().get(out.integer) : !value.get_uint64().get(out.whole)) {
-    out.kind = *at == '-' ? JsonKind::Signed : JsonKind::Unsigned;
-    out.number = *at == '-' ? double(out.integer) : double(out.whole);
-    return true;
+/* True when a number that fast_float read whole is one that JSON writes, -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?:
+ * fast_float also reads "inf", "nan", ".5", "01" and "1.". */
+bool isJsonNumber(std::string_view token) {
+  size_t first = token[0] == '-' ? 1 : 0;
+  auto isDigit = [&token](size_t at) { return at < token.size() && token[at] >= '0' && token[at] <= '9'; };
+  if (!isDigit(first) || (token[first] == '0' && isDigit(first + 1))) return false;
+  size_t dot = token.find('.', first);
+  return dot == std::string_view::npos || isDigit(dot + 1);
+}
+
+/* A number read from its token, as nlohmann's parser types it: whole with a minus sign and
+ * within int64 Signed, whole without one and within uint64 Unsigned, anything else a double,
+ * correctly rounded. The parser leaves a number's token unchecked until it is read, and its
+ * own readings are not those of nlohmann's parser for every token (a mantissa of a hundred
+ * digits, an exponent of twenty, a negative integer of twenty digits): the token is checked
+ * here as JSON and read by std::from_chars and fast_float. One beyond the range of a double
+ * is no number a model may hold, as nlohmann's parser refuses it. */
+struct NumberToken {
+  JsonKind kind = JsonKind::Real;
+  int64_t integer = 0;
+  uint64_t whole = 0;
+  double number = 0.0;
+};
+
+bool readNumberToken(std::string_view& token, NumberToken& read) {
+  while (!token.empty() && isBlank(token.back())) token.remove_suffix(1);
+  const char* end = token.data() + token.size();
+  if (token.empty() || fast_float::from_chars(token.data(), end, read.number).ptr != end || !isJsonNumber(token) ||
+      !std::isfinite(read.number))
+    return false;
+  if (token.find_first_of(".eE") != std::string_view::npos) return true;
+  if (token[0] == '-' && std::from_chars(token.data(), end, read.integer).ec == std::errc()) {
+    read.kind = JsonKind::Signed;
+    read.number = double(read.integer); /* so -0 is 0 */
+  } else if (token[0] != '-' && std::from_chars(token.data(), end, read.whole).ec == std::errc()) {
+    read.kind = JsonKind::Unsigned;
+    read.number = double(read.whole);
   }
-  out.kind = JsonKind::Real;
-  return !value.get_double().get(out.number);
+  return true;
+}
+
+/* A number, read from its token; the parser passes over it when the walk goes on. */
+template <class Value> bool readNumber(Walk& walk, Value& value, const char* at, JsonValue& out) {
+  NumberToken read;
+  std::string_view token = value.raw_json_token();
+  if (!readNumberToken(token, read)) return false;
+  out.end = walk.offsetOf(at + token.size());
+  out.kind = read.kind;
+  out.integer = read.integer;
+  out.whole = read.whole;
+  out.number = read.number;
+  return true;
 }
 
 template <class Value> bool readList(Walk& walk, Value& value, JsonValue& out, int objectDepth) {
@@ -132,26 +175,12 @@ bool readRemaining(Walk& walk, od::array_iterator& at, od::array_iterator end) {
   return true;
 }
 
-/* True when a number that fast_float read whole is one that JSON writes, -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?:
- * fast_float also reads "inf", "nan", ".5", "01" and "1.". */
-bool isJsonNumber(std::string_view token) {
-  size_t first = token[0] == '-' ? 1 : 0;
-  auto isDigit = [&token](size_t at) { return at < token.size() && token[at] >= '0' && token[at] <= '9'; };
-  if (!isDigit(first) || (token[first] == '0' && isDigit(first + 1))) return false;
-  size_t dot = token.find('.', first);
-  return dot == std::string_view::npos || isDigit(dot + 1);
-}
-
-/* A number of a source's step, read from its token, which the parser leaves unchecked until it is
- * read: here checked as JSON and read by fast_float, correctly rounded as the parser would, at
- * a third of its time a number. One beyond the range of a double is not JSON that a model may
- * hold; a whole "-0" is 0, as for every other reading of a whole number. */
+/* A number of a source's step, read as every other number is. */
 bool readStepNumber(od::value& value, double& number) {
+  NumberToken read;
   std::string_view token = value.raw_json_token();
-  while (!token.empty() && isBlank(token.back())) token.remove_suffix(1);
-  const char* end = token.data() + token.size();
-  if (fast_float::from_chars(token.data(), end, number).ptr != end || !isJsonNumber(token) || !std::isfinite(number)) return false;
-  if (number == 0.0 && std::signbit(number) && token.find_first_of(".eE") == std::string_view::npos) number = 0.0;
+  if (!readNumberToken(token, read)) return false;
+  number = read.number;
   return true;
 }
 
@@ -281,7 +310,7 @@ template <class Value> bool readValue(Walk& walk, Value& value, JsonValue& out, 
   switch (type) {
     case od::json_type::array: read = readList(walk, value, out, objectDepth); break;
     case od::json_type::object: read = readObject(walk, value, out, objectDepth); break;
-    case od::json_type::number: read = readNumber(value, at, out); break;
+    case od::json_type::number: return readNumber(walk, value, at, out);
     case od::json_type::string: {
       std::string_view text;
       read = !value.get_string().get(text);
@@ -361,8 +390,13 @@ bool readDocument(const std::string& text, size_t capacity, ModelDocument& docum
   if (parser.iterate(view).get(parsed)) return false;
   Walk walk(parsed, text, document.sources, cuts);
   const char* after = nullptr;
-  /* a value read, and nothing after it */
-  return readValue(walk, parsed, document.root, 1) && parsed.current_location().get(after) != simdjson::SUCCESS;
+  if (!readValue(walk, parsed, document.root, 1)) return false;
+  /* nothing after the value: a number, which the parser passes over only when the walk goes
+   * on, ends the text but for blanks */
+  if (!document.root.isNumber()) return parsed.current_location().get(after) != simdjson::SUCCESS;
+  size_t end = text.size();
+  while (end > 0 && isBlank(text[end - 1])) --end;
+  return walk.placeOf(end) == document.root.end;
 }
 
 /* A text with room for the parser's padding past its end: the text itself when it has it. */

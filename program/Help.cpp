@@ -173,8 +173,9 @@ const CommandHelp TabCommandHelp[] = {
      "search fields of a model for the lowest cost of its run; the tuned model",
      "Runs the model again and again with the fields --vary names set within their ranges,\n"
      "measures each run's cost over its recorded signals, and writes the model with the\n"
-     "fields that gave the lowest cost as TUNED.json, its data-file names rewritten so that\n"
-     "it runs from its own folder. NAME is the field's path in the model file: the block's\n"
+     "fields that gave the lowest cost as TUNED.json: the model's own text with the tuned\n"
+     "values, and its data-file names rewritten so that it runs from its own folder, written\n"
+     "in their places, every other byte kept. NAME is the field's path in the model file: the block's\n"
      "name, then the keys under it and the places in a list counted from 1 (scale.gain,\n"
      "rise.step.after, valve.saturation.2); a block name holding '.', '-' or ':' is written\n"
      "in double quotes. BLOCK:terms tunes the corners of a ChainSet or ChainVal block's input\n"

@@ -1,7 +1,10 @@
 /* trapeze tune: a tuning's model in and out. */
 #include "TuneModel.h"
 
+#include <algorithm>
 #include <filesystem>
+
+#include "ModelDocument.h"
 
 namespace {
 
@@ -48,6 +51,53 @@ void renameDataFiles(json& model, const std::filesystem::path& from, const std::
   }
 }
 
+/* A text of the model the same as a value of the tuned model; lists and objects are compared member by member. */
+bool isSameScalar(const JsonValue& value, const json& tuned) {
+  switch (value.kind) {
+    case JsonKind::Null: return tuned.is_null();
+    case JsonKind::Boolean: return tuned.is_boolean() && tuned.get<bool>() == value.truth;
+    case JsonKind::Signed:
+    case JsonKind::Unsigned:
+    case JsonKind::Real: return tuned.is_number() && tuned.get<double>() == value.number;
+    case JsonKind::Text: return tuned.is_string() && tuned.get_ref<const std::string&>() == value.text;
+    case JsonKind::Steps: return true; /* a tuning never changes a source */
+    default: return false;
+  }
+}
+
+struct Splice {
+  size_t begin, end;
+  std::string text;
+};
+
+/* The places where the tuned model differs from the model's text, and what it writes there. */
+void collectSplices(const JsonValue& value, const json& tuned, std::vector<Splice>& splices) {
+  if (value.isObject() && tuned.is_object() && tuned.size() == value.members.size()) {
+    bool sameKeys = std::all_of(value.members.begin(), value.members.end(),
+                                [&tuned](const JsonMember& member) { return tuned.contains(member.key); });
+    if (sameKeys) {
+      for (const JsonMember& member : value.members) collectSplices(member.value, tuned[member.key], splices);
+      return;
+    }
+  } else if (value.isList() && tuned.is_array() && tuned.size() == value.items.size()) {
+    for (size_t k = 0; k < value.items.size(); ++k) collectSplices(value.items[k], tuned[k], splices);
+    return;
+  }
+  if (!isSameScalar(value, tuned)) splices.push_back({value.begin, value.end, tuned.dump()});
+}
+
+/* The model's text with each value that the tuned model changes written in its place, every other byte kept. */
+bool tunedText(const std::string& text, const json& tuned, std::string& written, std::string& error) {
+  ModelDocument document;
+  if (!ReadModelDocument(text, document, error)) return false;
+  std::vector<Splice> splices;
+  collectSplices(document.root, tuned, splices);
+  std::sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) { return a.begin > b.begin; });
+  written = text;
+  for (const Splice& splice : splices) written.replace(splice.begin, splice.end - splice.begin, splice.text);
+  return true;
+}
+
 } // namespace
 
 bool ReadTuneProblem(const std::string& path, const std::vector<std::string>& varied, const std::vector<std::string>& costs,
@@ -55,6 +105,7 @@ bool ReadTuneProblem(const std::string& path, const std::vector<std::string>& va
   std::string text;
   if (!ReadModelFile(path, plan, error) || !ReadRegularFile(path, text, error)) return false;
   problem.modelPath = path;
+  problem.modelText = text;
   problem.model = json::parse(text, nullptr, false);
   for (const std::string& name : varied) {
     const std::string terms = ":terms", conclusions = ":conclusions";
@@ -100,6 +151,8 @@ FileSetOutcome WriteTunedModel(const CheckedModel& plan, const TuneProblem& prob
     for (json& block : tuned["blocks"])
       if (block["name"] == files.block) SetBlockParameter(block, files.parameter, names);
   }
-  set.files.push_back({out.string(), ModelText(tuned)});
+  std::string written;
+  if (!tunedText(problem.modelText, tuned, written, error)) return FileSetOutcome::Failed;
+  set.files.push_back({out.string(), written});
   return WriteFileSet(set, error);
 }

@@ -14,8 +14,9 @@
 bool ReadTuneProblem(const std::string& path, const std::vector<std::string>& varied, const std::vector<std::string>& costs,
                      CheckedModel& plan, TuneProblem& problem, std::string& error);
 
-/* Writes the model at `values` as `path`, its relative data-file names rewritten to run from
- * its own folder, and beside it the data files of every block whose terms or conclusions
+/* Writes the model at `values` as `path`: the model's own text with the tuned values, and its
+ * relative data-file names rewritten to run from its own folder, written in their places and
+ * every other byte kept; and beside it the data files of every block whose terms or conclusions
  * were tuned, each under a name of its own (TUNED.BLOCK.FILE), all at once through the file
  * set and never over the model or its data files. */
 FileSetOutcome WriteTunedModel(const CheckedModel& plan, const TuneProblem& problem, const std::vector<double>& values,

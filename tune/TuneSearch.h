@@ -18,6 +18,7 @@
 
 struct TuneProblem {
   std::string modelPath;  /* the model file, read again at every run */
+  std::string modelText;          /* its text, which the tuned model keeps but for the tuned values */
   nlohmann::ordered_json model;   /* its JSON, for the overrides */
   std::vector<VariedField> fields;
   std::vector<VariedTerms> terms; /* their gaps follow the fields' values */

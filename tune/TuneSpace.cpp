@@ -84,35 +84,7 @@ bool readBound(const std::string& text, double& value) {
   return status == std::errc() && end == text.data() + text.size() && std::isfinite(value);
 }
 
-/* A value on one line, ", " and ": " between its items. */
-std::string oneLine(const json& value) {
-  std::string text;
-  if (value.is_object()) {
-    for (auto& [key, item] : value.items()) text += (text.empty() ? "{" : ", ") + json(key).dump() + ": " + oneLine(item);
-    return text.empty() ? "{}" : text + "}";
-  }
-  if (value.is_array()) {
-    for (const json& item : value) text += (text.empty() ? "[" : ", ") + oneLine(item);
-    return text.empty() ? "[]" : text + "]";
-  }
-  return value.dump();
-}
-
 } // namespace
-
-std::string ModelText(const json& model) {
-  std::string text = "{\n";
-  size_t left = model.size();
-  for (auto& [key, value] : model.items()) {
-    text += "  " + json(key).dump() + ": ";
-    bool listed = value.is_array() && !value.empty() && (value[0].is_object() || value[0].is_array());
-    if (!listed) text += oneLine(value);
-    for (size_t i = 0; listed && i < value.size(); ++i)
-      text += (i == 0 ? "[\n    " : ",\n    ") + oneLine(value[i]) + (i + 1 == value.size() ? "\n  ]" : "");
-    text += --left > 0 ? ",\n" : "\n";
-  }
-  return text + "}\n";
-}
 
 std::vector<std::string> NumericFieldNames(const json& model) {
   std::vector<std::string> names;

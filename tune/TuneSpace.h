@@ -29,7 +29,3 @@ void SetVariedFields(nlohmann::ordered_json& model, const std::vector<VariedFiel
 /* The overrides of a run (block name to the fields replaced) that give the fields `values`. */
 nlohmann::ordered_json VariedOverrides(const nlohmann::ordered_json& model, const std::vector<VariedField>& fields,
                                const std::vector<double>& values);
-
-/* The model's text as model files are laid out: each top-level field on a line of its own,
- * each block, line and recorded port of a list on one line. */
-std::string ModelText(const nlohmann::ordered_json& model);

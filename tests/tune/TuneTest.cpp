@@ -74,6 +74,13 @@ TEST(Tune, FindsTheDeadBeatGainOfAnIntegratingPlant) {
     HostResult rerun = RunHost({"run", dir.file("tuned.json")});
     ASSERT_EQ(rerun.exitCode, 0) << rerun.err;
     EXPECT_EQ(squaredErrorOf(rerun.out), printed(tuned.out, "cost after")) << "the tuned model runs to the printed cost";
+    /* the model's own text, its layout and every other value kept, the gain written in its place */
+    const std::string original = PlantModel, written = slurp(dir.file("tuned.json"));
+    size_t at = original.find("0.3"), after = original.size() - at - 3;
+    ASSERT_GT(written.size(), at + after) << written;
+    EXPECT_EQ(written.substr(0, at), original.substr(0, at)) << written;
+    EXPECT_EQ(written.substr(written.size() - after), original.substr(at + 3)) << written;
+    EXPECT_NEAR(std::strtod(written.c_str() + at, nullptr), 2.0, 1e-6) << written;
   }
   EXPECT_EQ(slurp(model), PlantModel) << "the model itself is never written";
 }

@@ -19,7 +19,7 @@
 
 namespace od = simdjson::ondemand;
 
-static_assert(MaxJsonDepth == simdjson::DEFAULT_MAX_DEPTH, "the bound is the depth simdjson's parser reads");
+static_assert(MaxJsonDepth == simdjson::DEFAULT_MAX_DEPTH, "the bound is the depth simdjson's tree parser reads");
 
 const size_t JsonPaddingBytes = simdjson::SIMDJSON_PADDING;
 
@@ -387,7 +387,9 @@ bool readDocument(const std::string& text, size_t capacity, ModelDocument& docum
   od::parser parser;
   od::document parsed;
   simdjson::padded_string_view view(text.data() + skipped, text.size() - skipped, capacity - skipped);
-  if (parser.iterate(view).get(parsed)) return false;
+  /* the On-Demand parser counts the document as one level more than its top value: room for
+   * MaxJsonDepth arrays and objects, which the walk never passes */
+  if (parser.allocate(view.length(), MaxJsonDepth + 1) || parser.iterate(view).get(parsed)) return false;
   Walk walk(parsed, text, document.sources, cuts);
   const char* after = nullptr;
   if (!readValue(walk, parsed, document.root, 1)) return false;

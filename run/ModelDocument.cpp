@@ -248,9 +248,11 @@ bool readSource(Walk& walk, od::value& value, JsonValue& out) {
   }
   const char* const notList = "a source is a non-empty list of values or of vectors";
   if (type != od::json_type::array) {
-    bool read = refuse(walk, steps, notList, &value) != StepRead::NotJson;
-    out.end = walk.endOfRead();
-    return read;
+    JsonValue read;
+    refuse(walk, steps, notList);
+    bool checked = readValue(walk, value, read, WithinSource);
+    out.end = read.end;
+    return checked;
   }
   Nesting nesting(walk);
   od::array list;

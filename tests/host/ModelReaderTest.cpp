@@ -19,6 +19,7 @@ TEST(ModelReader, ReadsWhatNlohmannsParserReadsInThePlacesOfTheText) {
       R"({"blocks": [{"name": "s", "source": [[1, 2], [3], {"q": [4, nul]}]}]})",
       R"({"blocks": [{"name": "s", "source": [[1, "x", 3], [1e400]]}]})",
       R"({"blocks": [{"name": "s", "source": {"a": 1}}, {"name": "t", "source": []}, {"name": "u", "source": [[]]}]})",
+      R"({"blocks": [{"name": "s", "source": 3}, {"name": "t", "source": "x"}, {"name": "u", "source": -0.5e1 }]})",
       R"({"description": {"source": [1, 2]}, "blocks": [7, [{"source": [1]}]], "source": [3]})",
       "\xEF\xBB\xBF{\"steps\": 2, \"blocks\": [{\"name\": \"s\", \"source\": [[5, 6]]}]}",
       R"([{"source": [1]}, 2, "three"])",

@@ -29,8 +29,6 @@
 
 namespace {
 
-using json = nlohmann::ordered_json;
-
 struct TuneArguments {
   std::string model, out, plot;
   std::vector<std::string> varied, costs;
@@ -270,7 +268,7 @@ ExitCode writeTuned(const TuneArguments& arguments, const CheckedModel& plan, co
 
 ExitCode tune(const TuneArguments& arguments, const CheckedModel& plan, TuneProblem& problem) {
   std::string error;
-  TrialResult before = RunWithOverrides(problem, json::object());
+  TrialResult before = RunWithOverrides(problem, "");
   if (!before.table.columns.empty() && !CheckCostSignals(problem.costs, before.table.columns, error))
     return SayProblem("tune: " + error, ExitModelError);
   SearchResult best = searchAll(problem, arguments, error);

@@ -66,7 +66,7 @@ py::object costAt(const py::handle& model, const std::vector<std::string>& varie
   {
     std::vector<double> at = values.is_none() ? std::vector<double>() : values.cast<std::vector<double>>();
     py::gil_scoped_release free;
-    trial = values.is_none() ? RunWithOverrides(tuning.problem, nlohmann::ordered_json::object()) : RunTrial(tuning.problem, at);
+    trial = values.is_none() ? RunWithOverrides(tuning.problem, "") : RunTrial(tuning.problem, at);
   }
   return trial.ran ? py::object(py::float_(trial.cost)) : py::object(py::none());
 }

@@ -50,6 +50,7 @@ struct Walk {
   std::vector<SourceCut>* cuts = nullptr; /* the scan's, in the order of the text; none for a whole text */
   std::vector<size_t> shifts;             /* the bytes cut before each cut's `null`, and after the last */
   size_t depth = 0;                       /* of the arrays and objects being read */
+  bool flatSources = true;                /* a block's source read as steps, not as values */
 
   Walk(od::document& parsed, const std::string& read, std::vector<SourceSteps>& tables, std::vector<SourceCut>* scanned)
       : document(parsed), text(read.data()), size(read.size()), sources(tables), cuts(scanned), shifts(1, 0) {
@@ -294,7 +295,7 @@ template <class Value> bool readObject(Walk& walk, Value& value, JsonValue& out,
     JsonMember& member = out.members.emplace_back();
     member.key = key;
     od::value item = field.value();
-    bool read = objectDepth == BlockDepth && key == "source" ? readSource(walk, item, member.value)
+    bool read = walk.flatSources && objectDepth == BlockDepth && key == "source" ? readSource(walk, item, member.value)
                                                             : readValue(walk, item, member.value, objectDepth + 1);
     if (!read) return false;
   }
@@ -383,7 +384,8 @@ struct JsonErrorFinder {
 
 /* Reads a text, or what a scan left of it with the sources it cut; `capacity` the bytes the
  * text's buffer holds, at least JsonPaddingBytes past its end. */
-bool readDocument(const std::string& text, size_t capacity, ModelDocument& document, std::vector<SourceCut>* cuts) {
+bool readDocument(const std::string& text, size_t capacity, ModelDocument& document, std::vector<SourceCut>* cuts,
+                  bool flatSources = true) {
   document = ModelDocument();
   size_t skipped = std::string_view(text).starts_with(ByteOrderMark) ? ByteOrderMark.size() : 0;
   od::parser parser;
@@ -393,6 +395,7 @@ bool readDocument(const std::string& text, size_t capacity, ModelDocument& docum
    * MaxJsonDepth arrays and objects, which the walk never passes */
   if (parser.allocate(view.length(), MaxJsonDepth + 1) || parser.iterate(view).get(parsed)) return false;
   Walk walk(parsed, text, document.sources, cuts);
+  walk.flatSources = flatSources;
   const char* after = nullptr;
   if (!readValue(walk, parsed, document.root, 1)) return false;
   /* nothing after the value: a number, which the parser passes over only when the walk goes
@@ -455,6 +458,29 @@ bool IsSameModelDocument(const ModelDocument& first, const ModelDocument& second
   for (size_t k = 0; k < first.sources.size(); ++k)
     if (!isSameSource(first.sources[k], second.sources[k])) return false;
   return true;
+}
+
+bool ReadJsonDocument(const std::string& text, ModelDocument& document, std::string& error) {
+  std::string copy;
+  const std::string& read = padded(text, copy);
+  if (readDocument(read, read.capacity(), document, nullptr, false)) return true;
+  error = LocateJsonError(text);
+  return false;
+}
+
+std::string SplicedText(const std::string& text, size_t from, size_t to, std::vector<TextSplice> splices) {
+  std::stable_sort(splices.begin(), splices.end(), [](const TextSplice& a, const TextSplice& b) { return a.begin < b.begin; });
+  std::string spliced;
+  size_t at = from;
+  for (size_t k = 0; k < splices.size(); ++k) {
+    const TextSplice& splice = splices[k];
+    bool replaced = k + 1 < splices.size() && splices[k + 1].begin == splice.begin; /* a later one of the same bytes */
+    if (replaced || splice.begin < at || splice.end > to) continue;
+    spliced.append(text, at, splice.begin - at);
+    spliced += splice.text;
+    at = splice.end;
+  }
+  return spliced.append(text, at, to - at);
 }
 
 std::string TextPlace(const std::string& text, size_t offset) {

@@ -79,6 +79,20 @@ bool ReadScannedDocument(ScannedText& scanned, ModelDocument& document);
 bool ReadWholeModelDocument(const std::string& text, ModelDocument& document, std::string& error);
 extern const size_t JsonPaddingBytes;
 
+/* Reads a JSON text as ReadModelDocument does, but every source as the values of its list:
+ * for a reader that addresses each of them. */
+bool ReadJsonDocument(const std::string& text, ModelDocument& document, std::string& error);
+
+/* A change of a text: its bytes [begin, end) written anew. */
+struct TextSplice {
+  size_t begin = 0, end = 0;
+  std::string text;
+};
+
+/* The bytes [from, to) of a text with the splices that lie within them made; of two splices
+ * of the same bytes the later counts, and splices never overlap otherwise. */
+std::string SplicedText(const std::string& text, size_t from, size_t to, std::vector<TextSplice> splices);
+
 /* True when two documents hold the same values in the same places and the same sources, bit
  * for bit. */
 bool IsSameModelDocument(const ModelDocument& first, const ModelDocument& second);

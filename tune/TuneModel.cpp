@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include "ModelDocument.h"
 
 namespace {
@@ -37,76 +39,38 @@ std::string renamedWords(const std::string& text, const std::filesystem::path& f
   return renamed;
 }
 
-/* The model's relative data-file names rewritten so that it runs from the folder `to`. */
-void renameDataFiles(json& model, const std::filesystem::path& from, const std::filesystem::path& to) {
+/* A text value renamed, written in its place when the name changes. */
+void renameText(const JsonValue& value, const std::string& renamed, std::vector<TextSplice>& splices) {
+  if (renamed != value.text) splices.push_back({value.begin, value.end, nlohmann::json(renamed).dump()});
+}
+
+/* The splices that rewrite the model's relative data-file names so that it runs from the folder `to`. */
+void renameDataFiles(const JsonValue& model, const std::filesystem::path& from, const std::filesystem::path& to,
+                     std::vector<TextSplice>& splices) {
   std::error_code failure;
-  if (std::filesystem::equivalent(from, to, failure)) return;
-  for (json& block : model["blocks"]) {
-    if (block.contains("parameters") && (block["parameters"].is_array() || block["parameters"].is_object()))
-      for (json& parameter : block["parameters"])
-        if (parameter.is_string()) parameter = renamedWords(parameter.get<std::string>(), from, to);
-    if (block.contains("from_csv") && block["from_csv"].is_object() && block["from_csv"].contains("file") &&
-        block["from_csv"]["file"].is_string())
-      block["from_csv"]["file"] = renamedFile(block["from_csv"]["file"].get<std::string>(), from, to);
-  }
-}
-
-/* A text of the model the same as a value of the tuned model; lists and objects are compared member by member. */
-bool isSameScalar(const JsonValue& value, const json& tuned) {
-  switch (value.kind) {
-    case JsonKind::Null: return tuned.is_null();
-    case JsonKind::Boolean: return tuned.is_boolean() && tuned.get<bool>() == value.truth;
-    case JsonKind::Signed:
-    case JsonKind::Unsigned:
-    case JsonKind::Real: return tuned.is_number() && tuned.get<double>() == value.number;
-    case JsonKind::Text: return tuned.is_string() && tuned.get_ref<const std::string&>() == value.text;
-    case JsonKind::Steps: return true; /* a tuning never changes a source */
-    default: return false;
-  }
-}
-
-struct Splice {
-  size_t begin, end;
-  std::string text;
-};
-
-/* The places where the tuned model differs from the model's text, and what it writes there. */
-void collectSplices(const JsonValue& value, const json& tuned, std::vector<Splice>& splices) {
-  if (value.isObject() && tuned.is_object() && tuned.size() == value.members.size()) {
-    bool sameKeys = std::all_of(value.members.begin(), value.members.end(),
-                                [&tuned](const JsonMember& member) { return tuned.contains(member.key); });
-    if (sameKeys) {
-      for (const JsonMember& member : value.members) collectSplices(member.value, tuned[member.key], splices);
-      return;
+  const JsonValue* blocks = model.find("blocks");
+  if (std::filesystem::equivalent(from, to, failure) || blocks == nullptr) return;
+  for (const JsonValue& block : blocks->items) {
+    if (const JsonValue* parameters = block.find("parameters"); parameters != nullptr) {
+      for (const JsonValue& parameter : parameters->items)
+        if (parameter.isText()) renameText(parameter, renamedWords(parameter.text, from, to), splices);
+      for (const JsonMember& parameter : parameters->members)
+        if (parameter.value.isText()) renameText(parameter.value, renamedWords(parameter.value.text, from, to), splices);
     }
-  } else if (value.isList() && tuned.is_array() && tuned.size() == value.items.size()) {
-    for (size_t k = 0; k < value.items.size(); ++k) collectSplices(value.items[k], tuned[k], splices);
-    return;
+    const JsonValue* fromCsv = block.find("from_csv");
+    const JsonValue* file = fromCsv != nullptr ? fromCsv->find("file") : nullptr;
+    if (file != nullptr && file->isText()) renameText(*file, renamedFile(file->text, from, to), splices);
   }
-  if (!isSameScalar(value, tuned)) splices.push_back({value.begin, value.end, tuned.dump()});
-}
-
-/* The model's text with each value that the tuned model changes written in its place, every other byte kept. */
-bool tunedText(const std::string& text, const json& tuned, std::string& written, std::string& error) {
-  ModelDocument document;
-  if (!ReadModelDocument(text, document, error)) return false;
-  std::vector<Splice> splices;
-  collectSplices(document.root, tuned, splices);
-  std::sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) { return a.begin > b.begin; });
-  written = text;
-  for (const Splice& splice : splices) written.replace(splice.begin, splice.end - splice.begin, splice.text);
-  return true;
 }
 
 } // namespace
 
 bool ReadTuneProblem(const std::string& path, const std::vector<std::string>& varied, const std::vector<std::string>& costs,
                      CheckedModel& plan, TuneProblem& problem, std::string& error) {
-  std::string text;
-  if (!ReadModelFile(path, plan, error) || !ReadRegularFile(path, text, error)) return false;
+  if (!ReadModelFile(path, plan, error) || !ReadRegularFile(path, problem.modelText, error) ||
+      !ReadJsonDocument(problem.modelText, problem.model, error))
+    return false;
   problem.modelPath = path;
-  problem.modelText = text;
-  problem.model = json::parse(text, nullptr, false);
   for (const std::string& name : varied) {
     const std::string terms = ":terms", conclusions = ":conclusions";
     if (name.size() > terms.size() && name.compare(name.size() - terms.size(), terms.size(), terms) == 0) {
@@ -124,7 +88,7 @@ bool ReadTuneProblem(const std::string& path, const std::vector<std::string>& va
       continue;
     }
     VariedField field;
-    if (!ReadVariedField(problem.model, name, field, error)) return false;
+    if (!ReadVariedField(problem.model.root, name, field, error)) return false;
     problem.fields.push_back(field);
   }
   for (const std::string& cost : costs) {
@@ -137,10 +101,10 @@ bool ReadTuneProblem(const std::string& path, const std::vector<std::string>& va
 
 FileSetOutcome WriteTunedModel(const CheckedModel& plan, const TuneProblem& problem, const std::vector<double>& values,
                                const std::string& path, std::string& error) {
-  json tuned = problem.model;
-  SetVariedFields(tuned, problem.fields, std::vector<double>(values.begin(), values.begin() + long(problem.fields.size())));
+  std::vector<TextSplice> splices =
+      VariedFieldSplices(problem.fields, std::vector<double>(values.begin(), values.begin() + long(problem.fields.size())));
   std::filesystem::path out = std::filesystem::absolute(path);
-  renameDataFiles(tuned, std::filesystem::path(plan.folder), out.parent_path());
+  renameDataFiles(problem.model.root, std::filesystem::path(plan.folder), out.parent_path(), splices);
   FileSet set{{}, ModelInputFiles(plan), false};
   for (const VariedFileSet& files : VariedFilesAt(problem, values, out.stem().string())) {
     std::string names;
@@ -148,11 +112,10 @@ FileSetOutcome WriteTunedModel(const CheckedModel& plan, const TuneProblem& prob
       set.files.push_back({(out.parent_path() / files.names[j]).string(), files.texts[j]});
       names += (j == 0 ? "" : " ") + files.names[j];
     }
-    for (json& block : tuned["blocks"])
-      if (block["name"] == files.block) SetBlockParameter(block, files.parameter, names);
+    /* the tuned files' names, in place of the parameter's renamed ones */
+    const JsonValue* parameter = FindBlockParameter(*FindModelBlock(problem.model.root, files.block), files.parameter);
+    if (parameter != nullptr) splices.push_back({parameter->begin, parameter->end, nlohmann::json(names).dump()});
   }
-  std::string written;
-  if (!tunedText(problem.modelText, tuned, written, error)) return FileSetOutcome::Failed;
-  set.files.push_back({out.string(), written});
+  set.files.push_back({out.string(), SplicedText(problem.modelText, 0, problem.modelText.size(), splices)});
   return WriteFileSet(set, error);
 }

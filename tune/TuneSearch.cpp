@@ -7,9 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 
 #include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 #include "OutputFile.h"
 #include "BlockDialogs.h"
@@ -25,8 +28,7 @@ bool stopCaught() { return CaughtStopSignal() != 0; }
 } // namespace
 
 TrialResult RunTrial(TuneProblem& problem, const std::vector<double>& values) {
-  nlohmann::ordered_json overrides;
-  std::string error;
+  std::string overrides, error;
   if (!TrialOverrides(problem, values, overrides, error)) {
     TrialResult trial;
     trial.message = error;
@@ -35,12 +37,12 @@ TrialResult RunTrial(TuneProblem& problem, const std::vector<double>& values) {
   return RunWithOverrides(problem, overrides);
 }
 
-TrialResult RunWithOverrides(const TuneProblem& problem, const nlohmann::ordered_json& overrides) {
+TrialResult RunWithOverrides(const TuneProblem& problem, const std::string& overrides) {
   TrialResult trial;
   CheckedModel plan;
   std::string error;
   std::vector<std::string> messages;
-  if (!ReadModelFileWithOverrides(problem.modelPath, overrides.dump(), plan, error)) {
+  if (!ReadModelFileWithOverrides(problem.modelPath, overrides, plan, error)) {
     trial.message = error;
     ReleaseModel(plan);
     return trial;
@@ -96,41 +98,71 @@ std::vector<VariedFileSet> VariedFilesAt(const TuneProblem& problem, const std::
   return sets;
 }
 
-void SetBlockParameter(nlohmann::ordered_json& block, const std::string& parameter, const std::string& value) {
-  nlohmann::ordered_json& parameters = block["parameters"];
-  if (parameters.is_object()) parameters[parameter] = value;
-  else parameters[size_t(FindParameter(*FindBlockDialog(block["sfunction"].get<std::string>()), parameter))] = value;
+const JsonValue* FindBlockParameter(const JsonValue& block, const std::string& parameter) {
+  const JsonValue* parameters = block.find("parameters");
+  const JsonValue* sfunction = block.find("sfunction");
+  if (parameters == nullptr || parameters->isObject()) return parameters == nullptr ? nullptr : parameters->find(parameter);
+  const BlockDialog* dialog = sfunction != nullptr && sfunction->isText() ? FindBlockDialog(sfunction->text) : nullptr;
+  int place = dialog != nullptr ? FindParameter(*dialog, parameter) : -1;
+  return place >= 0 && size_t(place) < parameters->items.size() ? &parameters->items[size_t(place)] : nullptr;
 }
 
-bool TrialOverrides(TuneProblem& problem, const std::vector<double>& values, nlohmann::ordered_json& overrides,
+namespace {
+
+/* A run's overrides: by block, the text of each field it replaces. */
+using FieldTexts = std::map<std::string, std::map<std::string, std::string>>;
+
+std::string overridesText(const FieldTexts& blocks) {
+  std::string text = "{";
+  for (const auto& [block, fields] : blocks) {
+    text += (text.size() > 1 ? ", " : "") + nlohmann::json(block).dump() + ": {";
+    size_t written = 0;
+    for (const auto& [key, value] : fields) text += (written++ > 0 ? ", " : "") + nlohmann::json(key).dump() + ": " + value;
+    text += "}";
+  }
+  return text + "}";
+}
+
+/* Writes a trial's data file in the trial folder, made at the first; false with `error`. */
+bool writeTrialFile(TuneProblem& problem, const std::string& name, const std::string& text, std::string& path,
                     std::string& error) {
-  std::vector<double> fieldValues(values.begin(), values.begin() + long(problem.fields.size()));
-  nlohmann::ordered_json model = problem.model;
-  SetVariedFields(model, problem.fields, fieldValues);
-  overrides = VariedOverrides(problem.model, problem.fields, fieldValues);
-  if (problem.terms.empty() && problem.conclusions.empty()) return true;
   if (problem.trialFolder.empty()) {
     std::string pattern = (std::getenv("TMPDIR") != nullptr ? std::string(std::getenv("TMPDIR")) : "/tmp") + "/trapeze-tune-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) return error = "cannot make a folder for the trials' files: " + std::string(std::strerror(errno)), false;
     problem.trialFolder = pattern;
   }
+  /* a trial's own file in a folder of this process: written and checked, not kept */
+  path = problem.trialFolder + "/" + name;
+  OutputFile file;
+  bool written = OpenOutputFile(file, path);
+  file.pending = text;
+  return (CloseOutputFile(file) && written) || (error = file.error, false);
+}
+
+} // namespace
+
+bool TrialOverrides(TuneProblem& problem, const std::vector<double>& values, std::string& overrides, std::string& error) {
+  std::vector<double> fieldValues(values.begin(), values.begin() + long(problem.fields.size()));
+  std::vector<TextSplice> splices = VariedFieldSplices(problem.fields, fieldValues);
+  const std::string& text = problem.modelText;
+  FieldTexts blocks;
+  for (const VariedField& field : problem.fields)
+    blocks[field.block][field.path[0]] = SplicedText(text, field.fieldBegin, field.fieldEnd, splices);
   for (const VariedFileSet& set : VariedFilesAt(problem, values, "trial")) {
-    std::string paths;
+    std::string paths, path;
     for (size_t j = 0; j < set.texts.size(); ++j) {
-      /* a trial's own file in a folder of this process: written and checked, not kept */
-      std::string path = problem.trialFolder + "/" + set.names[j];
-      OutputFile file;
-      bool written = OpenOutputFile(file, path);
-      file.pending = set.texts[j];
-      if (!CloseOutputFile(file) || !written) return error = file.error, false;
+      if (!writeTrialFile(problem, set.names[j], set.texts[j], path, error)) return false;
       paths += (j == 0 ? "" : " ") + path;
     }
-    for (nlohmann::ordered_json& block : model["blocks"])
-      if (block["name"] == set.block) {
-        SetBlockParameter(block, set.parameter, paths);
-        overrides[set.block]["parameters"] = block["parameters"];
-      }
+    const JsonValue* block = FindModelBlock(problem.model.root, set.block);
+    const JsonValue* parameters = block->find("parameters");
+    const JsonValue* parameter = FindBlockParameter(*block, set.parameter);
+    if (parameter == nullptr) return error = "block " + set.block + " has no parameter \"" + set.parameter + "\"", false;
+    std::vector<TextSplice> withFiles = splices;
+    withFiles.push_back({parameter->begin, parameter->end, nlohmann::json(paths).dump()});
+    blocks[set.block]["parameters"] = SplicedText(text, parameters->begin, parameters->end, withFiles);
   }
+  overrides = blocks.empty() ? "" : overridesText(blocks);
   return true;
 }
 

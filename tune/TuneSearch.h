@@ -6,7 +6,6 @@
  * model of the cost stays finite, and the search goes on. */
 #pragma once
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -18,8 +17,8 @@
 
 struct TuneProblem {
   std::string modelPath;  /* the model file, read again at every run */
-  std::string modelText;          /* its text, which the tuned model keeps but for the tuned values */
-  nlohmann::ordered_json model;   /* its JSON, for the overrides */
+  std::string modelText;          /* its text, which the overrides and the tuned model keep but for the values they change */
+  ModelDocument model;            /* that text read whole, each value in its place */
   std::vector<VariedField> fields;
   std::vector<VariedTerms> terms; /* their gaps follow the fields' values */
   std::vector<VariedConclusions> conclusions; /* their values follow the gaps */
@@ -46,14 +45,14 @@ struct VariedFileSet {
 std::vector<VariedFileSet> VariedFilesAt(const TuneProblem& problem, const std::vector<double>& values,
                                          const std::string& stem);
 
-/* Sets a block's dialog parameter `parameter` to `value`, its parameters a list or an object
- * of named parameters alike. */
-void SetBlockParameter(nlohmann::ordered_json& block, const std::string& parameter, const std::string& value);
+/* The value of a block's dialog parameter `parameter`, its parameters a list or an object of
+ * named parameters alike; none when it has none there. */
+const JsonValue* FindBlockParameter(const JsonValue& block, const std::string& parameter);
 
-/* The overrides of a run at `values`; the trial's partition files written when terms vary.
- * False with `error` when they cannot be. */
-bool TrialOverrides(TuneProblem& problem, const std::vector<double>& values, nlohmann::ordered_json& overrides,
-                    std::string& error);
+/* The overrides of a run at `values`, as the text ReadModelFileWithOverrides takes: each block
+ * field that changes, its text from the model's with the values written in their places; the
+ * trial's partition files written when terms vary. False with `error` when they cannot be. */
+bool TrialOverrides(TuneProblem& problem, const std::vector<double>& values, std::string& overrides, std::string& error);
 
 /* Removes the trial folder, when there is one. */
 void RemoveTrialFolder(TuneProblem& problem);
@@ -68,8 +67,8 @@ struct TrialResult {
 /* Runs the model at `values` of the fields and measures it. */
 TrialResult RunTrial(TuneProblem& problem, const std::vector<double>& values);
 
-/* Runs the model with `overrides` (an empty object: the model as it is) and measures it. */
-TrialResult RunWithOverrides(const TuneProblem& problem, const nlohmann::ordered_json& overrides);
+/* Runs the model with `overrides` (none: the model as it is) and measures it. */
+TrialResult RunWithOverrides(const TuneProblem& problem, const std::string& overrides);
 
 struct SearchResult {
   std::vector<double> best;

@@ -5,22 +5,11 @@
 #include <charconv>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "NearestNames.h"
 
-using json = nlohmann::ordered_json;
-
 namespace {
-
-const json* findBlock(const json& model, const std::string& name) {
-  if (!model.contains("blocks") || !model["blocks"].is_array()) return nullptr;
-  for (const json& block : model["blocks"])
-    if (block.is_object() && block.contains("name") && block["name"] == name) return &block;
-  return nullptr;
-}
-
-json* findBlock(json& model, const std::string& name) {
-  return const_cast<json*>(findBlock(static_cast<const json&>(model), name));
-}
 
 /* A place in a list, counted from 1; 0 when the key is not one. */
 size_t placeOf(const std::string& key, size_t size) {
@@ -30,16 +19,20 @@ size_t placeOf(const std::string& key, size_t size) {
 }
 
 /* The value at `path` under `value`; null when the path leads nowhere. */
-const json* valueAt(const json& value, const std::vector<std::string>& path, size_t from = 0) {
+const JsonValue* valueAt(const JsonValue& value, const std::vector<std::string>& path, size_t from = 0) {
   if (from == path.size()) return &value;
-  if (value.is_object() && value.contains(path[from])) return valueAt(value[path[from]], path, from + 1);
-  if (value.is_array())
-    if (size_t place = placeOf(path[from], value.size()); place > 0) return valueAt(value[place - 1], path, from + 1);
+  if (const JsonValue* member = value.find(path[from]); member != nullptr) return valueAt(*member, path, from + 1);
+  if (value.isList())
+    if (size_t place = placeOf(path[from], value.items.size()); place > 0) return valueAt(value.items[place - 1], path, from + 1);
   return nullptr;
 }
 
-json& valueAt(json& value, const std::vector<std::string>& path) {
-  return *const_cast<json*>(valueAt(static_cast<const json&>(value), path));
+/* An object's members in the order of the text. */
+std::vector<const JsonMember*> membersInTextOrder(const JsonValue& object) {
+  std::vector<const JsonMember*> members;
+  for (const JsonMember& member : object.members) members.push_back(&member);
+  std::sort(members.begin(), members.end(), [](const JsonMember* a, const JsonMember* b) { return a->value.begin < b->value.begin; });
+  return members;
 }
 
 /* A block name as a path writes it: quoted when it holds a '.', '-' or ':'. */
@@ -49,13 +42,11 @@ std::string writtenName(const std::string& name) {
 
 /* Every numeric value under `value`, its path appended to `prefix`. Lists of lists and
  * objects are walked to a fixed depth: a model's fields are never deep. */
-void collectNumbers(const json& value, const std::string& prefix, int depth, std::vector<std::string>& names) {
-  if (value.is_number()) names.push_back(prefix);
+void collectNumbers(const JsonValue& value, const std::string& prefix, int depth, std::vector<std::string>& names) {
+  if (value.isNumber()) names.push_back(prefix);
   if (depth == 0) return;
-  if (value.is_object())
-    for (auto& [key, item] : value.items()) collectNumbers(item, prefix + "." + key, depth - 1, names);
-  if (value.is_array())
-    for (size_t i = 0; i < value.size(); ++i) collectNumbers(value[i], prefix + "." + std::to_string(i + 1), depth - 1, names);
+  for (const JsonMember* member : membersInTextOrder(value)) collectNumbers(member->value, prefix + "." + member->key, depth - 1, names);
+  for (size_t i = 0; i < value.items.size(); ++i) collectNumbers(value.items[i], prefix + "." + std::to_string(i + 1), depth - 1, names);
 }
 
 /* Splits NAME into the block's name and the path under it; false when it is not written as one. */
@@ -86,18 +77,28 @@ bool readBound(const std::string& text, double& value) {
 
 } // namespace
 
-std::vector<std::string> NumericFieldNames(const json& model) {
+const JsonValue* FindModelBlock(const JsonValue& model, const std::string& name) {
+  const JsonValue* blocks = model.find("blocks");
+  if (blocks == nullptr || !blocks->isList()) return nullptr;
+  for (const JsonValue& block : blocks->items)
+    if (const JsonValue* named = block.find("name"); named != nullptr && named->isText() && named->text == name) return &block;
+  return nullptr;
+}
+
+std::vector<std::string> NumericFieldNames(const JsonValue& model) {
   std::vector<std::string> names;
-  if (!model.contains("blocks") || !model["blocks"].is_array()) return names;
-  for (const json& block : model["blocks"]) {
-    if (!block.is_object() || !block.contains("name") || !block["name"].is_string()) continue;
-    for (auto& [key, value] : block.items())
-      if (key != "name") collectNumbers(value, writtenName(block["name"].get<std::string>()) + "." + key, 3, names);
+  const JsonValue* blocks = model.find("blocks");
+  if (blocks == nullptr || !blocks->isList()) return names;
+  for (const JsonValue& block : blocks->items) {
+    const JsonValue* name = block.find("name");
+    if (name == nullptr || !name->isText()) continue;
+    for (const JsonMember* member : membersInTextOrder(block))
+      if (member->key != "name") collectNumbers(member->value, writtenName(name->text) + "." + member->key, 3, names);
   }
   return names;
 }
 
-bool ReadVariedField(const json& model, const std::string& text, VariedField& field, std::string& error) {
+bool ReadVariedField(const JsonValue& model, const std::string& text, VariedField& field, std::string& error) {
   size_t equals = text.rfind('=');
   size_t colon = equals == std::string::npos ? std::string::npos : text.find(':', equals);
   if (equals == std::string::npos || colon == std::string::npos)
@@ -106,9 +107,9 @@ bool ReadVariedField(const json& model, const std::string& text, VariedField& fi
   if (!readBound(text.substr(equals + 1, colon - equals - 1), field.low) || !readBound(text.substr(colon + 1), field.high) ||
       !(field.low < field.high))
     return error = "--vary " + text + ": LOW and HIGH are finite numbers, LOW below HIGH", false;
-  const json* block = splitName(field.name, field.block, field.path) ? findBlock(model, field.block) : nullptr;
-  const json* value = block != nullptr && field.path[0] != "name" ? valueAt(*block, field.path) : nullptr;
-  if (value == nullptr || !value->is_number()) {
+  const JsonValue* block = splitName(field.name, field.block, field.path) ? FindModelBlock(model, field.block) : nullptr;
+  const JsonValue* value = block != nullptr && field.path[0] != "name" ? valueAt(*block, field.path) : nullptr;
+  if (value == nullptr || !value->isNumber()) {
     std::vector<std::string> names = NumericFieldNames(model);
     std::string nearest = DidYouMean(field.name, names);
     if (!nearest.empty()) return error = "--vary " + field.name + ": no numeric field of that name" + nearest, false;
@@ -116,19 +117,19 @@ bool ReadVariedField(const json& model, const std::string& text, VariedField& fi
     for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
     return error = "--vary " + field.name + ": no numeric field of that name; the model's are " + (list.empty() ? "none" : list), false;
   }
-  field.start = value->get<double>();
+  field.start = value->number;
+  field.begin = value->begin;
+  field.end = value->end;
+  const JsonValue* under = block->find(field.path[0]);
+  field.fieldBegin = under->begin;
+  field.fieldEnd = under->end;
   return true;
 }
 
-void SetVariedFields(json& model, const std::vector<VariedField>& fields, const std::vector<double>& values) {
-  for (size_t i = 0; i < fields.size(); ++i) valueAt(*findBlock(model, fields[i].block), fields[i].path) = values[i];
-}
+std::string NumberText(double value) { return nlohmann::json(value).dump(); }
 
-json VariedOverrides(const json& model, const std::vector<VariedField>& fields, const std::vector<double>& values) {
-  json changed = model;
-  SetVariedFields(changed, fields, values);
-  json overrides = json::object();
-  for (const VariedField& field : fields)
-    overrides[field.block][field.path[0]] = (*findBlock(changed, field.block))[field.path[0]];
-  return overrides;
+std::vector<TextSplice> VariedFieldSplices(const std::vector<VariedField>& fields, const std::vector<double>& values) {
+  std::vector<TextSplice> splices;
+  for (size_t i = 0; i < fields.size(); ++i) splices.push_back({fields[i].begin, fields[i].end, NumberText(values[i])});
+  return splices;
 }

@@ -149,13 +149,10 @@ bool ReplaceParameters(const std::string& text, const std::string& block, const 
   std::vector<const JsonValue*> values;
   if (!ReadModelDocument(text, document, error) || !findParameterValues(document.root, block, edits, values))
     return error = "the model's text holds no methods of block " + block + "'s parameters where they are looked for", false;
-  /* replaced from the last to the first, so that the earlier places stay right */
-  std::vector<size_t> order(edits.size());
-  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return values[a]->begin > values[b]->begin; });
-  edited = text;
-  for (size_t k : order)
-    edited.replace(values[k]->begin, values[k]->end - values[k]->begin, parameterText(edits[k], values[k]->isText()));
+  std::vector<TextSplice> splices;
+  for (size_t k = 0; k < edits.size(); ++k)
+    splices.push_back({values[k]->begin, values[k]->end, parameterText(edits[k], values[k]->isText())});
+  edited = SplicedText(text, 0, text.size(), splices);
   return true;
 }
 

@@ -1,7 +1,6 @@
 /* trapeze designer: a design saved into its block's files. */
 #include "DesignSave.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>

@@ -55,7 +55,7 @@ bool changedFiles(const ControllerDialog& files, const ExchangeController& opene
   return true;
 }
 
-/* The methods the design changes: their places and names in the dialog, their new values. */
+/* The methods the design changes: their names in the dialog, their new values. */
 std::vector<ParameterEdit> changedMethods(const ExchangeController& opened, const ExchangeController& plan) {
   const ExchangeOutput &before = opened.outputs[0], &after = plan.outputs[0];
   std::vector<ParameterEdit> edits;
@@ -71,8 +71,7 @@ std::vector<ParameterEdit> changedMethods(const ExchangeController& opened, cons
   const BlockDialog& dialog = TabChainSetDialog;
   for (const Method& method : methods)
     if (method.before != method.after) {
-      int place = FindParameter(dialog, method.name);
-      edits.push_back({place, method.name, method.after, dialog.parameters[place].codes});
+      edits.push_back({method.name, method.after, dialog.parameters[FindParameter(dialog, method.name)].codes});
     }
   return edits;
 }
@@ -108,28 +107,17 @@ std::string changedSinceOpened(const std::vector<SetFile>& targets, const Opened
   return "";
 }
 
-/* The values of the edited parameters of `block` in the model's document: by place in a list
- * of parameters, by name in an object of them; false when the block or one of them is not
- * there, or is neither a number nor a code's name. */
+/* The values of the edited parameters of `block` in the model's document; false when the
+ * block or one of them is not there, or is neither a number nor a code's name. */
 bool findParameterValues(const JsonValue& model, const std::string& block, const std::vector<ParameterEdit>& edits,
                          std::vector<const JsonValue*>& values) {
-  const JsonValue* blocks = model.find("blocks");
-  if (blocks == nullptr || !blocks->isList()) return false;
-  for (const JsonValue& entry : blocks->items) {
-    const JsonValue* name = entry.find("name");
-    if (name == nullptr || !name->isText() || name->text != block) continue;
-    const JsonValue* parameters = entry.find("parameters");
-    if (parameters == nullptr) return false;
-    for (const ParameterEdit& edit : edits) {
-      const JsonValue* value = !parameters->isList()                         ? parameters->find(edit.name)
-                               : size_t(edit.place) < parameters->items.size() ? &parameters->items[size_t(edit.place)]
-                                                                              : nullptr;
-      if (value == nullptr || !(value->isNumber() || value->isText())) return false;
-      values.push_back(value);
-    }
-    return true;
+  const JsonValue* entry = FindBlockEntry(model, block);
+  for (size_t k = 0; entry != nullptr && k < edits.size(); ++k) {
+    const JsonValue* value = FindBlockParameter(*entry, edits[k].name);
+    if (value == nullptr || !(value->isNumber() || value->isText())) return false;
+    values.push_back(value);
   }
-  return false;
+  return entry != nullptr;
 }
 
 /* A parameter's new text in the form it had: a code's name where a name stood, else the number. */

@@ -34,10 +34,8 @@ bool ReadOpenedTexts(const CheckedModel& model, const ControllerDialog& files, O
 SaveOutcome SaveDesign(const CheckedModel& model, const BlockEntry& entry, const ControllerDialog& files,
                        const ExchangeController& opened, const ExchangeController& plan, bool confirmed, OpenedTexts& texts);
 
-/* A dialog parameter given a new value: its place in a list of parameters, its name in an
- * object of them, the names of its codes. */
+/* A dialog parameter given a new value: its name in the dialog, the names of its codes. */
 struct ParameterEdit {
-  int place;
   const char* name;
   double value;
   CodeList codes;

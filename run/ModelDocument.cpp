@@ -58,22 +58,21 @@ struct Walk {
       shifts.push_back(shifts.back() + ((*cuts)[k].end - (*cuts)[k].begin) - 4);
   }
 
-  /* The text's place of a byte of what the walk reads. */
-  size_t placeOf(size_t offset) const {
-    if (cuts == nullptr) return offset;
+  /* The number of the scan's cuts whose `null` stands before byte `offset` of what the walk reads. */
+  size_t cutsBefore(size_t offset) const {
     auto after = std::lower_bound(cuts->begin(), cuts->end(), offset,
                                   [](const SourceCut& cut, size_t at) { return cut.restAt < at; });
-    return offset + shifts[size_t(after - cuts->begin())];
+    return size_t(after - cuts->begin());
   }
+
+  /* The text's place of a byte of what the walk reads. */
+  size_t placeOf(size_t offset) const { return cuts == nullptr ? offset : offset + shifts[cutsBefore(offset)]; }
   size_t offsetOf(const char* at) const { return placeOf(size_t(at - text)); }
 
   /* The scan's source whose `null` stands at `at`; none when the scan cut none there. */
   SourceCut* cutAt(const char* at) const {
-    if (cuts == nullptr) return nullptr;
-    size_t offset = size_t(at - text);
-    auto found = std::lower_bound(cuts->begin(), cuts->end(), offset,
-                                  [](const SourceCut& cut, size_t restAt) { return cut.restAt < restAt; });
-    return found != cuts->end() && found->restAt == offset ? &*found : nullptr;
+    size_t offset = size_t(at - text), next = cuts == nullptr ? 0 : cutsBefore(offset);
+    return cuts != nullptr && next < cuts->size() && (*cuts)[next].restAt == offset ? &(*cuts)[next] : nullptr;
   }
 
   /* Where the value just read ends: before the blanks ahead of the next token, or of the end. */
@@ -382,10 +381,17 @@ struct JsonErrorFinder {
   }
 };
 
-/* Reads a text, or what a scan left of it with the sources it cut; `capacity` the bytes the
- * text's buffer holds, at least JsonPaddingBytes past its end. */
-bool readDocument(const std::string& text, size_t capacity, ModelDocument& document, std::vector<SourceCut>* cuts,
-                  bool flatSources = true) {
+/* Reads a text, or what a scan left of it with the sources it cut: in place when its buffer
+ * holds JsonPaddingBytes past its end, else from a copy that does. */
+bool readDocument(const std::string& given, ModelDocument& document, std::vector<SourceCut>* cuts, bool flatSources = true) {
+  std::string copy;
+  bool roomy = given.capacity() >= given.size() + JsonPaddingBytes;
+  if (!roomy) {
+    copy.reserve(given.size() + JsonPaddingBytes);
+    copy = given;
+  }
+  const std::string& text = roomy ? given : copy;
+  size_t capacity = text.capacity();
   document = ModelDocument();
   size_t skipped = std::string_view(text).starts_with(ByteOrderMark) ? ByteOrderMark.size() : 0;
   od::parser parser;
@@ -406,14 +412,6 @@ bool readDocument(const std::string& text, size_t capacity, ModelDocument& docum
   return walk.placeOf(end) == document.root.end;
 }
 
-/* A text with room for the parser's padding past its end: the text itself when it has it. */
-const std::string& padded(const std::string& text, std::string& copy) {
-  if (text.capacity() >= text.size() + JsonPaddingBytes) return text;
-  copy.reserve(text.size() + JsonPaddingBytes);
-  copy = text;
-  return copy;
-}
-
 } // namespace
 
 bool ReadModelDocument(const std::string& text, ModelDocument& document, std::string& error) {
@@ -422,15 +420,10 @@ bool ReadModelDocument(const std::string& text, ModelDocument& document, std::st
          ReadWholeModelDocument(text, document, error);
 }
 
-bool ReadScannedDocument(ScannedText& scanned, ModelDocument& document) {
-  std::string copy;
-  return readDocument(padded(scanned.rest, copy), padded(scanned.rest, copy).capacity(), document, &scanned.cuts);
-}
+bool ReadScannedDocument(ScannedText& scanned, ModelDocument& document) { return readDocument(scanned.rest, document, &scanned.cuts); }
 
 bool ReadWholeModelDocument(const std::string& text, ModelDocument& document, std::string& error) {
-  std::string copy;
-  const std::string& read = padded(text, copy);
-  if (readDocument(read, read.capacity(), document, nullptr)) return true;
+  if (readDocument(text, document, nullptr)) return true;
   error = LocateJsonError(text);
   return false;
 }
@@ -461,9 +454,7 @@ bool IsSameModelDocument(const ModelDocument& first, const ModelDocument& second
 }
 
 bool ReadJsonDocument(const std::string& text, ModelDocument& document, std::string& error) {
-  std::string copy;
-  const std::string& read = padded(text, copy);
-  if (readDocument(read, read.capacity(), document, nullptr, false)) return true;
+  if (readDocument(text, document, nullptr, false)) return true;
   error = LocateJsonError(text);
   return false;
 }

@@ -380,13 +380,25 @@ static bool readDocument(const std::string& path, ModelDocument& document, std::
   return read;
 }
 
-/* The block object of the model's block list named `name`; none when there is none. */
-static JsonValue* findBlockObject(JsonValue& document, const std::string& name) {
-  JsonValue* blocks = document.find("blocks");
+const JsonValue* FindBlockEntry(const JsonValue& model, const std::string& name) {
+  const JsonValue* blocks = model.find("blocks");
   if (blocks == nullptr || !blocks->isList()) return nullptr;
-  for (JsonValue& block : blocks->items)
+  for (const JsonValue& block : blocks->items)
     if (const JsonValue* named = block.find("name"); named != nullptr && named->isText() && named->text == name) return &block;
   return nullptr;
+}
+
+JsonValue* FindBlockEntry(JsonValue& model, const std::string& name) {
+  return const_cast<JsonValue*>(FindBlockEntry(static_cast<const JsonValue&>(model), name));
+}
+
+const JsonValue* FindBlockParameter(const JsonValue& block, const std::string& parameter) {
+  const JsonValue* parameters = block.find("parameters");
+  if (parameters == nullptr || parameters->isObject()) return parameters == nullptr ? nullptr : parameters->find(parameter);
+  const JsonValue* sfunction = block.find("sfunction");
+  const BlockDialog* dialog = sfunction != nullptr && sfunction->isText() ? FindBlockDialog(sfunction->text) : nullptr;
+  int place = dialog != nullptr ? FindParameter(*dialog, parameter) : -1;
+  return place >= 0 && size_t(place) < parameters->items.size() ? &parameters->items[size_t(place)] : nullptr;
 }
 
 /* Gives an object's member `key` the value, in its place among the sorted keys. */
@@ -404,7 +416,7 @@ static bool applyOverrides(ModelDocument& document, ModelDocument& overrides, Fa
   if (!overrides.root.isObject()) return failure.fail("overrides", "an object from block names to their fields");
   for (JsonMember& entry : overrides.root.members) {
     std::string place = "overrides: \"" + entry.key + "\"";
-    JsonValue* block = findBlockObject(document.root, entry.key);
+    JsonValue* block = FindBlockEntry(document.root, entry.key);
     if (block == nullptr) return failure.fail(place, "no block of that name");
     if (!entry.value.isObject()) return failure.fail(place, "an object of the fields it replaces");
     for (JsonMember& field : entry.value.members) {

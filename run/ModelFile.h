@@ -71,6 +71,16 @@ std::vector<std::string> BlockDataFiles(const BlockEntry& block);
  * and every data file its blocks may name; what a writer's FileSet lists as its inputs. */
 std::vector<std::string> ModelInputFiles(const CheckedModel& model);
 
+struct JsonValue;
+
+/* The entry of the block named `name` in a model's document; none when there is none. */
+const JsonValue* FindBlockEntry(const JsonValue& model, const std::string& name);
+JsonValue* FindBlockEntry(JsonValue& model, const std::string& name);
+
+/* The value of a block entry's dialog parameter `parameter`, its parameters a list in the
+ * dialog's order or an object of named parameters alike; none when it has none there. */
+const JsonValue* FindBlockParameter(const JsonValue& block, const std::string& parameter);
+
 /* Finds a block by name; -1 when there is none. */
 int FindBlock(const CheckedModel& model, const std::string& name);
 

@@ -113,7 +113,7 @@ FileSetOutcome WriteTunedModel(const CheckedModel& plan, const TuneProblem& prob
       names += (j == 0 ? "" : " ") + files.names[j];
     }
     /* the tuned files' names, in place of the parameter's renamed ones */
-    const JsonValue* parameter = FindBlockParameter(*FindModelBlock(problem.model.root, files.block), files.parameter);
+    const JsonValue* parameter = FindBlockParameter(*FindBlockEntry(problem.model.root, files.block), files.parameter);
     if (parameter != nullptr) splices.push_back({parameter->begin, parameter->end, nlohmann::json(names).dump()});
   }
   set.files.push_back({out.string(), SplicedText(problem.modelText, 0, problem.modelText.size(), splices)});

@@ -98,15 +98,6 @@ std::vector<VariedFileSet> VariedFilesAt(const TuneProblem& problem, const std::
   return sets;
 }
 
-const JsonValue* FindBlockParameter(const JsonValue& block, const std::string& parameter) {
-  const JsonValue* parameters = block.find("parameters");
-  const JsonValue* sfunction = block.find("sfunction");
-  if (parameters == nullptr || parameters->isObject()) return parameters == nullptr ? nullptr : parameters->find(parameter);
-  const BlockDialog* dialog = sfunction != nullptr && sfunction->isText() ? FindBlockDialog(sfunction->text) : nullptr;
-  int place = dialog != nullptr ? FindParameter(*dialog, parameter) : -1;
-  return place >= 0 && size_t(place) < parameters->items.size() ? &parameters->items[size_t(place)] : nullptr;
-}
-
 namespace {
 
 /* A run's overrides: by block, the text of each field it replaces. */
@@ -154,7 +145,7 @@ bool TrialOverrides(TuneProblem& problem, const std::vector<double>& values, std
       if (!writeTrialFile(problem, set.names[j], set.texts[j], path, error)) return false;
       paths += (j == 0 ? "" : " ") + path;
     }
-    const JsonValue* block = FindModelBlock(problem.model.root, set.block);
+    const JsonValue* block = FindBlockEntry(problem.model.root, set.block);
     const JsonValue* parameters = block->find("parameters");
     const JsonValue* parameter = FindBlockParameter(*block, set.parameter);
     if (parameter == nullptr) return error = "block " + set.block + " has no parameter \"" + set.parameter + "\"", false;

@@ -45,10 +45,6 @@ struct VariedFileSet {
 std::vector<VariedFileSet> VariedFilesAt(const TuneProblem& problem, const std::vector<double>& values,
                                          const std::string& stem);
 
-/* The value of a block's dialog parameter `parameter`, its parameters a list or an object of
- * named parameters alike; none when it has none there. */
-const JsonValue* FindBlockParameter(const JsonValue& block, const std::string& parameter);
-
 /* The overrides of a run at `values`, as the text ReadModelFileWithOverrides takes: each block
  * field that changes, its text from the model's with the values written in their places; the
  * trial's partition files written when terms vary. False with `error` when they cannot be. */

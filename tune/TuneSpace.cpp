@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ModelFile.h"
 #include "NearestNames.h"
 
 namespace {
@@ -77,14 +78,6 @@ bool readBound(const std::string& text, double& value) {
 
 } // namespace
 
-const JsonValue* FindModelBlock(const JsonValue& model, const std::string& name) {
-  const JsonValue* blocks = model.find("blocks");
-  if (blocks == nullptr || !blocks->isList()) return nullptr;
-  for (const JsonValue& block : blocks->items)
-    if (const JsonValue* named = block.find("name"); named != nullptr && named->isText() && named->text == name) return &block;
-  return nullptr;
-}
-
 std::vector<std::string> NumericFieldNames(const JsonValue& model) {
   std::vector<std::string> names;
   const JsonValue* blocks = model.find("blocks");
@@ -107,7 +100,7 @@ bool ReadVariedField(const JsonValue& model, const std::string& text, VariedFiel
   if (!readBound(text.substr(equals + 1, colon - equals - 1), field.low) || !readBound(text.substr(colon + 1), field.high) ||
       !(field.low < field.high))
     return error = "--vary " + text + ": LOW and HIGH are finite numbers, LOW below HIGH", false;
-  const JsonValue* block = splitName(field.name, field.block, field.path) ? FindModelBlock(model, field.block) : nullptr;
+  const JsonValue* block = splitName(field.name, field.block, field.path) ? FindBlockEntry(model, field.block) : nullptr;
   const JsonValue* value = block != nullptr && field.path[0] != "name" ? valueAt(*block, field.path) : nullptr;
   if (value == nullptr || !value->isNumber()) {
     std::vector<std::string> names = NumericFieldNames(model);

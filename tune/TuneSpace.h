@@ -20,9 +20,6 @@ struct VariedField {
   size_t fieldBegin = 0, fieldEnd = 0; /* of the value of the block's key it lies under, which a run's overrides replace */
 };
 
-/* The block named `name` of the model's document; none when it has none. */
-const JsonValue* FindModelBlock(const JsonValue& model, const std::string& name);
-
 /* Reads "NAME=LOW:HIGH" against the model's document; false with `error` saying what NAME
  * could have been (the nearest numeric fields) or what is wrong with the range. */
 bool ReadVariedField(const JsonValue& model, const std::string& text, VariedField& field, std::string& error);
